@@ -11,7 +11,9 @@
 #include "game/flow/game_controller.h"
 #include "game/flow/main_loop.h"
 #include "game/flow/save_messages.h"
+#include "game/graphics/graphics_table.h"
 #include "game/guest_map.h"
+#include "game/guest_map_frontend.h"
 #include "game/instances/game_node.h"
 #include "game/instances/chunk_node_lists.h"
 #include "game/instances/object_builder.h"
@@ -19,13 +21,20 @@
 #include "game/libc/string.h"
 #include "game/loading/chunk_loader.h"
 #include "game/loading/chunk_streaming.h"
+#include "game/physics/contact_set.h"
+#include "game/render/renderer_controller.h"
 #include "game/script/script_factories.h"
+#include "game/sound/game_pads.h"
+#include "game/sound/music.h"
+#include "game/sound/sound_core.h"
+#include "game/sound/movie_controller.h"
 #include "game/testkit/builders.h"
 #include "game/testkit/flow/controller_kit.h"
 #include "game/testkit/hud/hud_kit.h"
 #include "game/testkit/instances/instances_kit.h"
 #include "game/testkit/loading/loading_kit.h"
 #include "game/testkit/qtest.h"
+#include "game/testkit/render/render_kit.h"
 
 namespace {
 
@@ -104,6 +113,9 @@ QT_TEST(CommandLine, BoundedTokens) {
   QT_EXPECT_EQ(SplitCommandLine(end, array), 2);
   QT_EXPECT_EQ(strcmp(GuestPointer<const char>(array[1]), "ab"), 0);
   QT_EXPECT_EQ(SplitCommandLine(qr::guest::kMemorySize, array), 1);
+  // Separators up to the end of memory: the scan stops at its last byte.
+  memcpy(GuestPointer<char>(qr::guest::kMemorySize - 4), "ab \t", 4);
+  QT_EXPECT_EQ(SplitCommandLine(qr::guest::kMemorySize - 4, array), 2);
 }
 
 // The context is made once: a second call returns it whatever the arguments. With no arguments
@@ -119,6 +131,25 @@ QT_TEST(CommandLine, OneContext) {
   const u32 arguments[] = {0, GuestAddress(GuestText("batch=two"))};
   QT_EXPECT_EQ(ParseArguments(2, arguments), first);
   QT_EXPECT_EQ(strcmp(BatchName(first), "ONE"), 0);
+}
+
+// More than one argument: the context is made from those given (from entry 1 on), not from the
+// retail text.
+QT_TEST(CommandLine, GivenArguments) {
+  qt::FillCasingTable();
+  const struct {
+    s32 argc;
+    const char* batch;
+  } cases[] = {{2, "GIVEN"}, {3, "LAST"}};
+  for (const auto& c : cases) {
+    qr::guest::MainGameContext() = 0;
+    qr::guest::CommandLineText() = GuestAddress(GuestText("x batch=retail"));
+    const u32 arguments[] = {0, GuestAddress(GuestText("batch=given")),
+                             GuestAddress(GuestText("batch=last"))};
+    GameContext* made = ParseArguments(c.argc, arguments);
+    QT_ASSERT_NE(made, nullptr);
+    if (strcmp(BatchName(made), c.batch) != 0) QT_FAIL(c.batch);
+  }
 }
 
 // RB in either case, alone or followed by more, sets the default-from-file flag; BATCH= keeps
@@ -398,4 +429,189 @@ QT_TEST_EXITS(MainLoop, EntryHandsTheResultToTheExit, 0) {
   qr::guest::MainGameContext() = GuestAddress(c);
   qr::guest::GameState() = kRunBoot;
   EntryBody();
+}
+
+namespace {
+
+constexpr u32 kBreakAboveTheHeap = qr::guest::kHeapBase + 0x40;
+// The context's start-up runs after the entry looked at the break.
+void CheckTheBreak(GameContextPrototype*) {
+  QT_EXPECT_EQ(qr::guest::LibcBreak(), kBreakAboveTheHeap);
+}
+
+}  // namespace
+
+// The entry moves only a break below the heap; one already in the heap is left where it is.
+QT_TEST_EXITS(MainLoop, EntryLeavesABreakInTheHeapAlone, 0) {
+  qt::PrepareHudStatics();
+  auto* c = qt::NewRecord<GameContext>();
+  GameContextPrototype::Construct(&c->base);
+  c->base.table = qt::ClassTable::New(8)
+                      .Entry(context_slot::kStartGame, &CheckTheBreak)
+                      .Entry(context_slot::kGameBeginFrame, &ExitAtBegin)
+                      .Entry(context_slot::kUpdate, &Nothing)
+                      .Entry(context_slot::kGameEndFrame, &Nothing)
+                      .Entry(context_slot::kGameRender, &Nothing)
+                      .address();
+  qr::guest::MainGameContext() = GuestAddress(c);
+  qr::guest::GameState() = kRunBoot;
+  qr::guest::LibcBreak() = kBreakAboveTheHeap;
+  EntryBody();
+}
+
+namespace {
+
+// A context whose begin-frame hook asks for the exit, so that Main returns after its start-up.
+GameContext* ExitingContext() {
+  auto* c = qt::NewRecord<GameContext>();
+  GameContextPrototype::Construct(&c->base);
+  c->base.table = qt::ClassTable::New(8)
+                      .Entry(context_slot::kStartGame, &NothingStart)
+                      .Entry(context_slot::kGameBeginFrame, &ExitAtBegin)
+                      .Entry(context_slot::kUpdate, &Nothing)
+                      .Entry(context_slot::kGameEndFrame, &Nothing)
+                      .Entry(context_slot::kGameRender, &Nothing)
+                      .address();
+  return c;
+}
+
+}  // namespace
+
+// The start-up makes the renderer controller over the display words (the PAL byte choosing the
+// display offsets), the frame clock and the pad controller (one pad) only while their globals are
+// 0, and starts the stream service on 9 channels.
+QT_TEST(MainLoop, StartUpMakesTheControllersOnce) {
+  const struct {
+    u8 pal;
+    bool made_before;
+  } cases[] = {{0, false}, {1, false}, {0, true}};
+  for (const auto& k : cases) {
+    qt::PrepareHudStatics();
+    qt::ClearCalls();
+    qr::guest::ScreenWidth() = 512;
+    qr::guest::ScreenHeight() = 448;
+    qr::guest::PalDisplay() = k.pal;
+    const f32 offsets[4] = {0.25f, 0.5f, -0.25f, -0.5f};  // PAL x, y, then NTSC x, y
+    memcpy(qr::guest::SavedScreenOffsets(), offsets, sizeof offsets);
+    u32 before[3] = {0, 0, 0};
+    if (k.made_before) {
+      before[0] = GuestAddress(qt::NewRendererController());
+      before[1] = GuestAddress(GameTimeConstruct(qt::NewRecord<GameClockController>(), 60));
+      before[2] = GuestAddress(GamePadController::Construct(qt::NewRecord<GamePadController>(), 1));
+    }
+    qr::guest::GameRendererController() = before[0];
+    qr::guest::GameClockController() = before[1];
+    qr::guest::GamePadController() = before[2];
+    qr::guest::MainGameContext() = GuestAddress(ExitingContext());
+    qr::guest::GameState() = kRunBoot;
+    qr::guest::WidgetDefaultPlace()[0] = 0.0f;
+    QT_ASSERT_EQ(Main(1, nullptr), 0);
+    // The host woken and its services started, the statics set (by the first start-up only), the
+    // stream service started on 9 channels, the sound system made, the context started.
+    QT_EXPECT_EQ(qt::Calls("orve_system_initialise"), 1u);
+    QT_EXPECT_EQ(qt::Calls("orve_system_start_services"), 1u);
+    QT_EXPECT_EQ(qr::guest::WidgetDefaultPlace()[0], &k == &cases[0] ? 0.5f : 0.0f);  // once
+    QT_EXPECT_EQ(qt::CallArg("orve_stream_initialise", 0, 0), u64{9});
+    QT_EXPECT_NE(TheSoundSystem(), nullptr);
+    QT_EXPECT_NE(qr::guest::MainRenderer(), 0u);
+    if (k.made_before) {
+      QT_EXPECT_EQ(qr::guest::GameRendererController(), before[0]);
+      QT_EXPECT_EQ(qr::guest::GameClockController(), before[1]);
+      QT_EXPECT_EQ(qr::guest::GamePadController(), before[2]);
+      continue;
+    }
+    QT_ASSERT_NE(qr::guest::GameRendererController(), 0u);
+    QT_EXPECT_EQ(qr::guest::FitScreenWidth(), 512);
+    QT_EXPECT_EQ(qr::guest::FitScreenHeight(), 448);
+    QT_EXPECT_EQ(qt::CallArg("orve_graphics_start_renderer", 0, 1), u64{k.pal});
+    const auto* renderer = GuestPointer<GameRendererController>(qr::guest::GameRendererController());
+    QT_EXPECT_EQ(renderer->offset_x, offsets[k.pal != 0 ? 0 : 2]);
+    QT_ASSERT_NE(qr::guest::GameClockController(), 0u);
+    QT_ASSERT_NE(qr::guest::GamePadController(), 0u);
+    const auto* pads = GuestPointer<GamePadController>(qr::guest::GamePadController());
+    QT_EXPECT_NE(pads->pads[0], nullptr);
+    QT_EXPECT_EQ(pads->pads[1], nullptr);
+    QT_EXPECT_EQ(pads->flags & 0x3FFu, 0x201u);  // pad 0 open, vibration on
+  }
+}
+
+// The start-up's static initialisers each set their unit's statics: a word of each, first set to
+// something else, holds its start value after them.
+QT_TEST(MainLoop, StaticInitialisersSetTheirStatics) {
+  const struct {
+    const char* unit;
+    u32 address;
+    u32 value;
+    u32 mask = ~0u;  // the bits compared
+  } probes[] = {
+      {"colour module", qr::guest::kColourModuleRanges + 4, 0x3F800000u},
+      {"character commands", qr::guest::kCharacterCommandValues + 12, 0x3F800000u},
+      {"condition checks", qr::guest::kConditionCheckValues + 12, 0x3F800000u},
+      {"front end", GuestAddress(qr::guest::FrontEndSteps()), 0x3C23D70Au},
+      {"HUD statics", 0x0030A610u, 0x3C23D70Au},
+      {"widget statics", GuestAddress(qr::guest::WidgetDefaultPlace()), 0x3F000000u},
+      {"collision surfaces", GuestAddress(&qr::guest::StoredCollisionSurfaces()), 0},
+      {"string global", qr::guest::kStaticGameString, 0},
+      {"camera tuning", qr::guest::kCameraTuningGlobals + 8, 0x3C23D70Au},
+      {"behaviour statics", GuestAddress(&qr::guest::BehaviourStatic()), 0},
+      {"script statics", GuestAddress(&qr::guest::ScriptStatic30A950()), 0},
+      {"lighting", qr::guest::kLightingConstants + 12, 0x41C80000u},
+      {"object contexts", qr::guest::kObjectUpVector + 4, 0x3F800000u},
+      {"maths", qr::guest::kGlobalJointScale, 0x3F800000u},
+      {"graphics tables", GuestAddress(&GraphicsTableOf(kMaterialKind)->table),
+       qr::guest::kMaterialsTableMethods},
+      {"cell bases", GuestAddress(qr::guest::CellBases()), 0},
+      {"contact set", GuestAddress(&GlobalContactSet()->a.volumes[0].plane_count), 0},
+      {"sound cores", GuestAddress(&SoundCores()[0].core_word), kCoreReverbFields, kCoreReverbFields},
+      {"vibration requests", GuestAddress(&VibrationRequests()[kGamePads - 1].seconds), 0},
+  };
+  for (const auto& p : probes) *GuestPointer<u32>(p.address) = 0x12345u;
+  u32& camera_angle = *GuestPointer<u32>(qr::guest::kCameraTuningAngles + 16);  // 135 degrees
+  camera_angle = 0;
+  RunStaticInitialisers();
+  for (const auto& p : probes) {
+    if ((*GuestPointer<u32>(p.address) & p.mask) != p.value) QT_FAIL(p.unit);
+  }
+  QT_EXPECT_NE(camera_angle, 0u);
+}
+
+namespace {
+
+u32 g_movie_args[4];
+void MovieBegin(GameContextPrototype*, u32 movie) { g_movie_args[0] = movie; }
+void MovieUpdate(GameContextPrototype*, u32 movie) { g_movie_args[1] = movie; }
+void MovieDraw(GameContextPrototype*, u32 movie) { g_movie_args[2] = movie; }
+void MovieRender(GameContextPrototype*, u32 movie) {
+  g_movie_args[3] = movie;
+  qr::guest::GameState() = kRunExit;
+}
+u32 KeepPlaying(GameMovieController*) { return 1; }
+
+}  // namespace
+
+// Every step of a frame is told whether a movie plays: 1 while the movie controller is in its
+// playing phase, else 0.
+QT_TEST(MainLoop, TheStepsAreToldOfAPlayingMovie) {
+  const u32 playings[] = {0, 1};
+  for (const u32 playing : playings) {
+    auto* c = qt::NewRecord<GameContext>();
+    GameContextPrototype::Construct(&c->base);
+    c->base.table = qt::ClassTable::New(8)
+                        .Entry(context_slot::kGameBeginFrame, &MovieBegin)
+                        .Entry(context_slot::kUpdate, &MovieUpdate)
+                        .Entry(context_slot::kGameEndFrame, &MovieDraw)
+                        .Entry(context_slot::kGameRender, &MovieRender)
+                        .address();
+    qr::guest::GameMovieController() = 0;
+    if (playing != 0) {
+      auto* movie = qt::NewRecord<GameMovieController>();
+      movie->state = (kMovieNothingPending << kMovieRequestShift) | (kMoviePlaying << kMoviePhaseShift);
+      movie->table = qt::ClassTable::New(10).Entry(movie_slot::kStep, &KeepPlaying).address();
+      qr::guest::GameMovieController() = GuestAddress(movie);
+    }
+    for (u32& a : g_movie_args) a = 7;
+    qr::guest::GameState() = kRunRunning;
+    QT_ASSERT_EQ(MainLoop(c), 0);
+    for (const u32 a : g_movie_args) QT_EXPECT_EQ(a, playing);
+  }
 }

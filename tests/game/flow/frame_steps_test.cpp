@@ -8,13 +8,24 @@
 #include "game/core/heap.h"
 #include "game/guest_map.h"
 #include "game/loading/chunk_data.h"
+#include "game/instances/context_lists.h"
 #include "game/physics/contact_list.h"
+#include "game/physics/dynamic_body.h"
+#include "game/physics/physics_world.h"
 #include "game/platform/platform.h"
+#include "game/render/render_target.h"
+#include "game/render/renderer.h"
+#include "game/render/renderer_controller.h"
+#include "game/flow/save_dialogue.h"
 #include "game/sound/game_pads.h"
+#include "game/sound/movie_controller.h"
+#include "game/text2d/colours.h"
 #include "game/testkit/builders.h"
 #include "game/testkit/instances/chunk_kit.h"
+#include "game/testkit/instances/instances_kit.h"
 #include "game/testkit/physics/physics_kit.h"
 #include "game/testkit/qtest.h"
+#include "game/testkit/render/render_kit.h"
 #include "game/world/chunk_list.h"
 
 namespace {
@@ -59,14 +70,21 @@ GameContextPrototype* NewContext() {
   return context;
 }
 
+u32 KeepPlaying(GameMovieController*) { return 1; }
+
 }  // namespace
 
 QT_TEST(FrameSteps, ConstructedPrototype) {
   GameContextPrototype* c = NewContext();
   if (c->flag != 0 || c->one != 1.0f || c->words[0] != 0 || c->words[2] != 0) QT_FAIL("fields");
+  for (u32 i = 0; i < qr::guest::kColorsCount; ++i) qr::guest::Colors()[i] = 0x01010101u * (i + 1);
   GameContextPrototype fresh;
+  memset(&fresh, 0xA5, sizeof fresh);
   GameContextPrototype::Construct(&fresh);
   if (fresh.table != qr::guest::kGameContextPrototypeMethods) QT_FAIL("class table");
+  u32 colour = 0;
+  GetColor(&colour, 8);
+  if (fresh.flag != 0 || fresh.colour != colour) QT_FAIL("flag and colour over a used record");
 }
 
 // A pause or resume request settles once at the frame's begin: the video player paused (its state
@@ -77,13 +95,19 @@ QT_TEST(FrameSteps, RunStateSettles) {
     const char* label;
     u32 before, after;
     s32 video;  // the player's state after: it was playing
+    u32 sound_pauses, sound_resumes;
+    u32 clock_running;  // the frame clock's first clock: it was running (paused: stopped)
   };
-  const Case cases[] = {{"pause requested", kRunPauseRequested, kRunPaused, kVideoHeld},
-                        {"resume requested", kRunResumeRequested, kRunRunning, kVideoPlaying},
-                        {"running", kRunRunning, kRunRunning, kVideoPlaying},
-                        {"paused", kRunPaused, kRunPaused, kVideoPlaying}};
+  const Case cases[] = {
+      {"pause requested", kRunPauseRequested, kRunPaused, kVideoHeld, 1, 0, 0},
+      {"resume requested", kRunResumeRequested, kRunRunning, kVideoPlaying, 0, 1, kClockRunning},
+      {"running", kRunRunning, kRunRunning, kVideoPlaying, 0, 0, kClockRunning},
+      {"paused", kRunPaused, kRunPaused, kVideoPlaying, 0, 0, 0}};
   for (const Case& k : cases) {
     GameContextPrototype* c = NewContext();
+    auto* clock = GameTimeConstruct(qt::NewRecord<GameClockController>(), 60);
+    if (k.before == kRunPaused || k.before == kRunResumeRequested) TimeClocksStop(clock->clocks);
+    qr::guest::GameClockController() = GuestAddress(clock);
     g_player->state = g_player->saved_state = kVideoPlaying;
     qr::guest::GameState() = k.before;
     GameContextPrototype::BeginFrame(c, 0);
@@ -91,6 +115,9 @@ QT_TEST(FrameSteps, RunStateSettles) {
     if (qr::guest::GameState() != k.after) QT_FAIL(k.label);
     if (g_player->state != k.video || g_player->saved_state != kVideoPlaying) QT_FAIL(k.label);
     if (g_hook_calls[3] != 2 || g_hook_movie[3] != 0) QT_FAIL(k.label);
+    if (qt::Calls("orve_audio_pause_all") != k.sound_pauses) QT_FAIL(k.label);
+    if (qt::Calls("orve_audio_resume_all") != k.sound_resumes) QT_FAIL(k.label);
+    if ((clock->clocks[0].flags & kClockRunning) != k.clock_running) QT_FAIL(k.label);
   }
 }
 
@@ -153,6 +180,145 @@ QT_TEST(FrameSteps, StartUpOnlyAtBoot) {
   }
 }
 
+// At boot, with the renderer controller: the main renderer is made over the whole screen, marked
+// in use and given the context's colour as its target's clear colour; then the title starts and
+// the game runs.
+QT_TEST(FrameSteps, BootMakesTheMainRenderer) {
+  GameContextPrototype* c = NewContext();
+  c->colour = 0x11223344u;
+  qr::guest::ScreenWidth() = 512;
+  qr::guest::ScreenHeight() = 448;
+  qt::NewRendererController();
+  qr::guest::MainRenderer() = 0;
+  qr::guest::GameState() = kRunBoot;
+  GameContextPrototype::StartUp(c);
+  QT_EXPECT_EQ(qr::guest::GameState(), kRunRunning);
+  QT_EXPECT_EQ(g_hook_calls[2], 1u);
+  QT_ASSERT_NE(qr::guest::MainRenderer(), 0u);
+  const auto* renderer = GuestPointer<Renderer>(qr::guest::MainRenderer());
+  QT_EXPECT_EQ(renderer->flags, kRendererMadeFlags);  // active, and no other bit set
+  QT_ASSERT_NE(renderer->target, nullptr);
+  QT_EXPECT_EQ(renderer->target->width, 512);
+  QT_EXPECT_EQ(renderer->target->height, 448);
+  QT_EXPECT_EQ(renderer->target->screen_width, 512);
+  QT_EXPECT_EQ(renderer->target->screen_height, 448);
+  QT_EXPECT_EQ(renderer->target->origin_x, 0);
+  QT_EXPECT_EQ(renderer->target->origin_y, 0);
+  QT_EXPECT_EQ(*reinterpret_cast<const u32*>(renderer->target->clear), 0x11223344u);
+  // A second start-up, the game running, makes nothing.
+  GameContextPrototype::StartUp(c);
+  QT_EXPECT_EQ(g_hook_calls[2], 1u);
+}
+
+namespace {
+
+// A renderer controller and a save dialogue whose slots note their calls.
+void NoteRenderer(const char* name) { qt::NeighbourCall(name, 0); }
+void RendererBegin(GameRendererController*) { NoteRenderer("RendererBegin"); }
+void RendererAnimations(GameRendererController*, TimeClock* clocks) {
+  qt::NeighbourCall("RendererAnimations", 0, clocks);
+}
+void RendererBeforeDraw(GameRendererController*) { NoteRenderer("RendererBeforeDraw"); }
+void RendererAfterDraw(GameRendererController*) { NoteRenderer("RendererAfterDraw"); }
+u32 DialogueFrame(SaveCode*, const TimeClock* clock) {
+  qt::NeighbourCall("DialogueFrame", 0, clock);
+  return 0;
+}
+void DialogueDraw(SaveCode*, u32 renderer) { qt::NeighbourCall("DialogueDraw", 0, renderer); }
+
+void NotingRendererAndDialogue() {
+  auto* r = qt::NewRecord<GameRendererController>();
+  r->table = qt::ClassTable::New(16)
+                 .Entry(renderer_slot::kBeginFrame, &RendererBegin)
+                 .Entry(renderer_slot::kStepAnimations, &RendererAnimations)
+                 .Entry(renderer_slot::kBeforeDraw, &RendererBeforeDraw)
+                 .Entry(renderer_slot::kAfterDraw, &RendererAfterDraw)
+                 .address();
+  qr::guest::GameRendererController() = GuestAddress(r);
+  auto* d = qt::NewRecord<SaveCode>();
+  d->table = qt::ClassTable::New(12)
+                 .Entry(save_code_slot::kFrame, &DialogueFrame)
+                 .Entry(save_code_slot::kDraw, &DialogueDraw)
+                 .address();
+  qr::guest::SaveManager() = GuestAddress(d);
+}
+
+}  // namespace
+
+// The frame's calls on the renderer controller and the save dialogue: the renderer's begin only
+// while no movie plays, its animations stepped on the frame clock's clocks after the title's
+// update, the dialogue's frame on the global clock; the draw between the renderer's two draw
+// slots, then the dialogue's draw with the main renderer.
+QT_TEST(FrameSteps, RendererAndDialogueCalls) {
+  const u32 movies[] = {0, 1};
+  for (const u32 movie : movies) {
+    GameContextPrototype* c = NewContext();
+    NotingRendererAndDialogue();
+    auto* clock = GameTimeConstruct(qt::NewRecord<GameClockController>(), 60);
+    qr::guest::GameClockController() = GuestAddress(clock);
+    qr::guest::MainRenderer() = 0x1234u;
+    qr::guest::GameState() = kRunRunning;
+    if (movie != 0) {
+      auto* m = qt::NewRecord<GameMovieController>();
+      m->state = (kMovieNothingPending << kMovieRequestShift) | (kMoviePlaying << kMoviePhaseShift);
+      m->table = qt::ClassTable::New(10).Entry(movie_slot::kStep, &KeepPlaying).address();
+      qr::guest::GameMovieController() = GuestAddress(m);
+    }
+    GameContextPrototype::BeginFrame(c, movie);
+    QT_EXPECT_EQ(qt::Calls("RendererBegin"), movie != 0 ? 0u : 1u);
+    GameContextPrototype::UpdatePrototype(c, movie);
+    QT_EXPECT_EQ(qt::Calls("DialogueFrame"), 1u);
+    QT_EXPECT_EQ(qt::CallArg("DialogueFrame", 0, 0), u64{GuestAddress(qr::guest::GlobalClock())});
+    QT_EXPECT_EQ(qt::Calls("RendererAnimations"), 1u);
+    QT_EXPECT_EQ(qt::CallArg("RendererAnimations", 0, 0), u64{GuestAddress(clock->clocks)});
+    GameContextPrototype::EndFrame(c, movie);
+    QT_EXPECT_TRUE(qt::CalledBefore("RendererBeforeDraw", "RendererAfterDraw"));
+    QT_EXPECT_EQ(g_hook_calls[5], 1u);
+    QT_EXPECT_EQ(qt::Calls("DialogueDraw"), 1u);
+    QT_EXPECT_EQ(qt::CallArg("DialogueDraw", 0, 0), u64{0x1234u});
+    qr::guest::GameRendererController() = 0;
+    qr::guest::SaveManager() = 0;
+  }
+}
+
+// The instances' upkeep (a homeless context taken back) and the physics world's step (a body's
+// contact pass) run only in play: not while paused, not while a movie plays.
+QT_TEST(FrameSteps, TheWorldStepsOnlyInPlay) {
+  const struct {
+    const char* label;
+    u32 state, movie;
+    bool steps;
+  } cases[] = {{"running", kRunRunning, 0, true},
+               {"paused", kRunPaused, 0, false},
+               {"movie", kRunRunning, 1, false}};
+  for (const auto& k : cases) {
+    GameContextPrototype* c = NewContext();
+    qt::InitInstanceFramework();
+    qt::InstallBodyClassSlots();
+    PhysicsWorld* world = qt::NewPhysicsWorld();
+    FUN_00290880(world, qt::NewBodyOwner(), 1);  // a sized body
+    qr::guest::GameClockController() =
+        GuestAddress(GameTimeConstruct(qt::NewRecord<GameClockController>(), 60));
+    qt::SetGameClock(150);
+    InstanceContext* homeless = qt::NewContext(nullptr);
+    SendHomeless(1, homeless);
+    if (k.movie != 0) {
+      auto* m = qt::NewRecord<GameMovieController>();
+      m->state = (kMovieNothingPending << kMovieRequestShift) | (kMoviePlaying << kMoviePhaseShift);
+      m->table = qt::ClassTable::New(10).Entry(movie_slot::kStep, &KeepPlaying).address();
+      qr::guest::GameMovieController() = GuestAddress(m);
+    }
+    qr::guest::GameState() = k.state;
+    qt::ClearCalls();
+    GameContextPrototype::BeginFrame(c, k.movie);
+    if ((HomelessContexts() == nullptr) != k.steps) QT_FAIL(k.label);
+    GameContextPrototype::UpdatePrototype(c, k.movie);
+    if (qt::Calls("BodyContactFirst") != (k.steps ? 1u : 0u)) QT_FAIL(k.label);
+    FlushHomelessContexts();
+    qr::guest::PhysicsWorld() = 0;
+  }
+}
+
 QT_TEST(FrameSteps, EndFrameHook) {
   GameContextPrototype* c = NewContext();
   GameContextPrototype::EndFrame(c, 1);
@@ -187,6 +353,15 @@ QT_TEST(FrameSteps, PauseAndResumeKeepThePadsVibration) {
   GameContextPrototype::BeginFrame(c, 0);
   QT_EXPECT_EQ(qt::Calls("orve_pads_set_actuator_direct"), 1u);
   QT_EXPECT_EQ(pads->pads[0]->info->motors[1], 200u);
+  // The pads are given the last frame's length: a frame of 0.5 s runs the 0.5 s rumble out, and
+  // the next frame stops the motor.
+  reinterpret_cast<TimeClock*>(qr::guest::GlobalClock())->delta = 2;
+  qr::guest::TimeToTicks() = 0.25f;
+  Platform::Graphics::WaitVSync();
+  GameContextPrototype::BeginFrame(c, 0);
+  Platform::Graphics::WaitVSync();
+  GameContextPrototype::BeginFrame(c, 0);
+  QT_EXPECT_EQ(pads->pads[0]->info->motors[1], 0u);
   qr::guest::GamePadController() = 0;
 }
 

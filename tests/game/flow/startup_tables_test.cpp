@@ -87,6 +87,10 @@ QT_TEST(StartupTables, StringListIteration) {
   QT_EXPECT_EQ(other.index, 2);
   StringListIterator::Destroy(&other, 0);
   QT_EXPECT_EQ(other.table, qr::guest::kStringListIteratorMethods);
+  // Flag bit 0 frees an iterator of the heap as well: the next one is made in its place.
+  auto* made = qt::NewRecord<StringListIterator>();
+  StringListIterator::Destroy(made, 1);
+  QT_EXPECT_EQ(qt::NewRecord<StringListIterator>(), made);
 }
 
 // The custom pickup and projectile records are zeroed.
@@ -102,4 +106,41 @@ QT_TEST(StartupTables, CustomSlotResets) {
   ResetCustomProjectiles();
   QT_EXPECT_EQ(qr::guest::ProjectileSlotSetUps()[8], 0u);
   QT_EXPECT_EQ(qr::guest::ProjectileSlotInstalled()[8], 0u);
+}
+
+// The custom pickups' and projectiles' resets clear every byte of their four tables each (the
+// parameters, the mode lists, the set-ups and the installed marks), and only their own.
+QT_TEST(StartupTables, EachCustomSlotTableClearedWhole) {
+  struct Table {
+    u8* bytes;
+    u32 size;
+    bool pickup;
+  };
+  const Table tables[] = {
+      {reinterpret_cast<u8*>(qr::guest::PickupSlotParams()), qr::guest::kPickupSlotParamsSize, true},
+      {reinterpret_cast<u8*>(qr::guest::PickupSlotModeLists()), qr::guest::kPickupSlotModeListsSize, true},
+      {reinterpret_cast<u8*>(qr::guest::PickupSlotSetUps()), qr::guest::kPickupSlotSetUpsSize, true},
+      {reinterpret_cast<u8*>(qr::guest::PickupSlotInstalled()), qr::guest::kPickupSlotInstalledSize, true},
+      {reinterpret_cast<u8*>(qr::guest::ProjectileSlotParams()), qr::guest::kProjectileSlotParamsSize, false},
+      {reinterpret_cast<u8*>(qr::guest::ProjectileSlotModeLists()), qr::guest::kProjectileSlotModeListsSize,
+       false},
+      {reinterpret_cast<u8*>(qr::guest::ProjectileSlotSetUps()), qr::guest::kProjectileSlotSetUpsSize, false},
+      {reinterpret_cast<u8*>(qr::guest::ProjectileSlotInstalled()), qr::guest::kProjectileSlotInstalledSize,
+       false},
+  };
+  const bool pickups[] = {true, false};
+  for (const bool pickup : pickups) {
+    for (const Table& t : tables) memset(t.bytes, 0xAB, t.size);
+    if (pickup) ResetCustomPickups();
+    else ResetCustomProjectiles();
+    for (const Table& t : tables) {
+      const u8 want = t.pickup == pickup ? 0 : 0xAB;
+      for (u32 i = 0; i < t.size; ++i) {
+        if (t.bytes[i] != want) {
+          QT_FAIL(pickup ? "after the pickups' reset" : "after the projectiles' reset");
+          break;
+        }
+      }
+    }
+  }
 }

@@ -1408,7 +1408,9 @@ QT_TEST(FlowOutsidePlay, HudIconsFromTheirModels) {
     qt::PutOgiWithMaterial(set, 0x43, 0x00430000u, 0);
     RendererRelatedInGameController* hud = Hud(k);
     for (u32& m : hud->icon_materials) m = 0xDEAD;
+    const Material* beyond = hud->sprites[6].base.material;  // the sprite after the icons'
     RendererRelatedInGameController_SetHudIcon(hud, c.slot, &c.id);
+    QT_EXPECT_TRUE(hud->sprites[6].base.material == beyond);
     for (u32 i = 0; i < 3; ++i) {
       const Sprite2D& sprite = hud->sprites[3 + i];
       if (i != c.slot || !c.changes) {
@@ -1421,5 +1423,28 @@ QT_TEST(FlowOutsidePlay, HudIconsFromTheirModels) {
         QT_EXPECT_EQ(GuestAddress(sprite.base.material), 0x00410000u);
       }
     }
+  }
+}
+
+// The HUD's reset: the time text emptied, the fruit waiting forgotten (the pickup's other bytes
+// kept), the pulse's countdown back at 0.15 s, and the three icon panels (sprites 3 to 5, not their
+// neighbours) flat.
+QT_TEST(FlowOutsidePlay, HudResetClearsTheTimeFruitAndIcons) {
+  qt::KitController k = qt::NewController();
+  RendererRelatedInGameController* hud = Hud(k);
+  CreateStringFromChar(&hud->text_line.text, "12:34");
+  hud->pickup = 0x44332211u;
+  hud->pulse_countdown = 0;
+  const u32 other = 0x00510000u;
+  for (u32 n = 2; n < 7; ++n) hud->sprites[n].base.material = GuestPointer<Material>(other);
+  RendererRelatedInGameController::Reset(hud);
+  QT_EXPECT_EQ(hud->text_line.text.length, 0u);
+  QT_EXPECT_EQ(hud->pickup, 0x44330011u);
+  QT_EXPECT_EQ(hud->pulse_countdown, FlowTicks(0.15f));
+  QT_EXPECT_NE(hud->pulse_countdown, 0);
+  for (u32 n = 2; n < 7; ++n) {
+    const bool icon = n >= 3 && n <= 5;
+    QT_EXPECT_EQ(hud->sprites[n].base.material == Platform::Graphics::FlatMaterial(), icon);
+    if (!icon) QT_EXPECT_EQ(GuestAddress(hud->sprites[n].base.material), other);
   }
 }

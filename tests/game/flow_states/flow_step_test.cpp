@@ -8,6 +8,7 @@
 #include "game/cutscenes/video_controller.h"
 #include "game/flow/flow_states.h"
 #include "game/flow/game_progress.h"
+#include "game/core/run_state.h"
 #include "game/flow/hud_frame.h"
 #include "game/flow/save_dialogue.h"
 #include "game/flow/save_files.h"
@@ -878,14 +879,15 @@ QT_TEST(FlowStep, RequestsWithoutACardDialogue) {
 }
 
 // The fruit counter rolls up one fruit a step: 0.15 s apart for one fruit, 0.15 x sin(1/w) s for
-// w waiting; the hundredth fruit is a life with the counter back at 0.
+// w waiting; the hundredth fruit is a life, with its pop-up, and the counter less 99.
 QT_TEST(FlowStep, FruitRollsUp) {
   struct Case {
     u32 fruit, waiting;
     s32 interval;  // clock units to the next fruit after the first
     u32 fruit_after, lives_after;
   };
-  static const Case cases[] = {{0, 1, 1350, 1, 5}, {5, 10, 134, 6, 5}, {99, 1, 1350, 0, 6}};
+  static const Case cases[] = {{0, 1, 1350, 1, 5}, {5, 10, 134, 6, 5}, {99, 1, 1350, 0, 6},
+                               {100, 1, 1350, 1, 6}};
   for (const Case& c : cases) {
     qt::KitController k = qt::NewController();
     RendererRelatedInGameController* hud = ControllerHud(k.controller);
@@ -897,8 +899,210 @@ QT_TEST(FlowStep, FruitRollsUp) {
     QT_EXPECT_EQ(p->counters & 0x7Fu, c.fruit_after);
     QT_EXPECT_EQ((p->counters >> 7) & 0x7Fu, c.lives_after);
     QT_EXPECT_NEAR(static_cast<f32>(hud->pulse_countdown), static_cast<f32>(c.interval), 1.0f);
+    // The pulse's duration is the interval in seconds.
+    QT_EXPECT_NEAR(hud->pulse.base.duration, static_cast<f32>(c.interval) / kSecond, 2e-4f);
     QT_EXPECT_TRUE(Coming(k, 41));
+    const Widget* popup = LayoutHead(k, 37);
+    QT_ASSERT_TRUE(popup != nullptr);
+    QT_EXPECT_EQ(popup->effect, GuestAddress(&hud->pulse));  // the pop-up pulses
+    const u32 face = WidgetState(HudWidget(hud, kHudPopUpFace));
+    QT_EXPECT_EQ(face == widget_state::kAppearing || face == widget_state::kShown, c.lives_after != 5);
   }
+}
+
+// While the game is paused the HUD adds no fruit: the countdown starts again at 0.15 s and the
+// fruit's pop-up goes.
+QT_TEST(FlowStep, PausedHudHoldsTheFruit) {
+  qt::KitController k = qt::NewController();
+  RendererRelatedInGameController* hud = ControllerHud(k.controller);
+  GameProgress* p = ControllerProgress(k.controller);
+  p->counters = (p->counters & ~0x7Fu) | 5u;
+  reinterpret_cast<u8*>(&hud->pickup)[1] = 3;
+  hud->pulse_countdown = 0;
+  WidgetController::Show(&hud->controller, hud->controller.layouts[37], 0, kSecond);
+  QT_ASSERT_TRUE(LayoutComing(k, 37));
+  Widget* companion = HudWidget(hud, 17896);
+  Widget::Appear(companion, 0, kSecond);
+  QT_ASSERT_EQ(WidgetState(companion), widget_state::kShown);
+  qr::guest::GameState() = kRunPaused;
+  TimeClock clock{1, 0, 10};
+  RendererRelatedInGameController::Update(hud, &clock, 0);
+  QT_EXPECT_EQ(p->counters & 0x7Fu, 5u);
+  QT_EXPECT_EQ(reinterpret_cast<u8*>(&hud->pickup)[1], 3u);
+  QT_EXPECT_EQ(hud->pulse_countdown, kSecond * 15 / 100);
+  QT_EXPECT_FALSE(LayoutComing(k, 37));
+  const Widget* popup = LayoutHead(k, 37);
+  QT_ASSERT_TRUE(popup != nullptr);
+  QT_EXPECT_EQ(popup->duration, kSecond / 10);
+  QT_EXPECT_EQ(popup->stay, 0);
+  // The pop-up's companion goes over the same 0.1 s, with no stay.
+  QT_EXPECT_EQ(WidgetState(companion), widget_state::kDisappearing);
+  QT_EXPECT_EQ(companion->duration, kSecond / 10);
+  QT_EXPECT_EQ(companion->stay, 0);
+  qr::guest::GameState() = kRunRunning;
+}
+
+// Out of a pause the countdown to the next fruit loses the frame's delta while the delta is less
+// than it; a delta of the countdown or more adds the fruit. The run of fruit added falls back to
+// 1 once none is waiting; with no progress record nothing is added. The menu pulse is stepped
+// with the frame's clock every frame.
+QT_TEST(FlowStep, FruitCountdown) {
+  struct Case {
+    s32 countdown, delta;
+    u32 waiting;
+    bool progress;
+    s32 countdown_after;
+    u32 fruit_after, waiting_after;
+    s32 run_after;
+  };
+  static const Case cases[] = {
+      {1000, 300, 2, true, 700, 5, 2, 1},   // the delta taken off
+      {300, 300, 2, true, 647, 6, 1, 2},    // a delta of the countdown adds the fruit
+      {300, 301, 1, true, 1350, 6, 0, 1},   // the last fruit: the run of 2 falls back to 1
+      {5, 10, 2, false, 5, 5, 2, 1},        // no progress record: nothing added
+  };
+  for (const Case& c : cases) {
+    qt::KitController k = qt::NewController();
+    RendererRelatedInGameController* hud = ControllerHud(k.controller);
+    GameProgress* p = ControllerProgress(k.controller);
+    p->counters = (p->counters & ~0x7Fu) | 5u;
+    if (!c.progress) hud->progress = 0;
+    reinterpret_cast<u8*>(&hud->pickup)[1] = static_cast<u8>(c.waiting);
+    s32& run = *reinterpret_cast<s32*>(reinterpret_cast<u8*>(hud) + 820);
+    run = 1;
+    hud->pulse_countdown = c.countdown;
+    CyclingScale* pulse = MenuPulse();
+    QT_ASSERT_NE(pulse->keys, 0u);
+    pulse->keys_and_running |= kCyclingScaleRunning;
+    pulse->period_start = 0;
+    qr::guest::GameState() = kRunRunning;
+    TimeClock clock{1, 777, c.delta};
+    RendererRelatedInGameController::Update(hud, &clock, 0);
+    QT_EXPECT_EQ(p->counters & 0x7Fu, c.fruit_after);
+    QT_EXPECT_EQ(reinterpret_cast<u8*>(&hud->pickup)[1], c.waiting_after);
+    QT_EXPECT_EQ(hud->pulse_countdown, c.countdown_after);
+    QT_EXPECT_EQ(run, c.run_after);
+    QT_EXPECT_EQ(pulse->period_start, 777);
+  }
+}
+
+// The particle set-up: the four key tables filled, each emitter bound to the particle sprite with
+// its particle count and given the colour and size tracks, its rotation range, size, spread and
+// (but the sparkle's) lifetime and spawn chance; the eighth offset, the sparkle green for 1.6 s.
+QT_TEST(FlowStep, HudParticles) {
+  qt::KitController k = qt::NewController();
+  RendererRelatedInGameController* hud = ControllerHud(k.controller);
+  for (const HudKeyTrack& t : hud->particle_tracks) QT_ASSERT_NE(t.keys, 0u);
+  hud->particle_material = 0;
+  RendererRelatedInGameController::SetUpParticles(hud);
+  // The particle material made from the HUD's texture material, the sprite over that material's
+  // quarter-size cell at (0.25, 0).
+  QT_EXPECT_NE(hud->particle_material, 0u);
+  QT_EXPECT_EQ(GuestAddress(hud->particle_sprite.base.material), GuestAddress(&hud->material));
+  const TextureRect& uv = hud->particle_sprite.uv;
+  QT_EXPECT_EQ(uv.u, 0.25f);
+  QT_EXPECT_EQ(uv.v, 0.0f);
+  QT_EXPECT_EQ(uv.width, 0.25f);
+  QT_EXPECT_EQ(uv.height, 0.25f);
+  struct Keys {
+    u32 track, index;
+    f32 value;
+  };
+  const Keys keys[] = {{0, 0, 0.2f}, {0, 7, 0.5f}, {0, 31, 0.1f}, {1, 0, 0.5f}, {1, 6, 1.25f},
+                       {1, 8, 1.5f}, {1, 15, 0.1f}, {2, 0, 0.0f}, {2, 1, 1.0471976f},
+                       {3, 1, 6.2831855f}};
+  for (const Keys& c : keys) {
+    QT_EXPECT_EQ(GuestPointer<const f32>(hud->particle_tracks[c.track].keys)[c.index], c.value);
+  }
+  struct Setup {
+    u32 emitter;
+    s16 particles;
+    u32 range;
+    f32 size, spread_x, spread_y, life, chance;
+  };
+  const Setup setups[] = {{0, 6, 2, 0.05f, 0.65f, 0.75f, 0.5f, 0.03f},
+                          {1, 4, 3, 0.05f, 0.5f, 0.5f, 0.45f, 0.023f},
+                          {6, 4, 3, 0.05f, 0.5f, 0.5f, 0.45f, 0.023f},
+                          {7, 2, 3, 0.05f, 0.33f, 0.25f, 0.4f, 0.001f},
+                          {8, 128, 3, 0.052f, 0.5f, 0.5f, 0.0f, 0.0f}};
+  for (const Setup& c : setups) {
+    const Emitter2D* e = c.emitter == 8 ? &hud->sparkle.emitter.base : &hud->emitters[c.emitter];
+    QT_EXPECT_EQ(e->sprite, &hud->particle_sprite);
+    QT_EXPECT_EQ(e->pool.capacity, c.particles);
+    QT_EXPECT_EQ(GuestAddress(e->colour_track), GuestAddress(&hud->particle_tracks[0]));
+    QT_EXPECT_EQ(GuestAddress(e->scale_track), GuestAddress(&hud->particle_tracks[1]));
+    QT_EXPECT_EQ(GuestAddress(e->rotation_track), GuestAddress(&hud->particle_tracks[c.range]));
+    QT_EXPECT_EQ(e->size_x, c.size);
+    QT_EXPECT_EQ(e->size_y, c.size);
+    QT_EXPECT_EQ(e->spread_x, c.spread_x);
+    QT_EXPECT_EQ(e->spread_y, c.spread_y);
+    if (c.emitter == 8) continue;
+    QT_EXPECT_EQ(e->lifetime, c.life);
+    QT_EXPECT_EQ(e->spawn_chance, c.chance);
+  }
+  QT_EXPECT_EQ(hud->emitters[7].origin_x, -0.01f);
+  QT_EXPECT_EQ(hud->emitters[7].origin_y, 0.04f);
+  const RadialEmitter2D& sparkle = hud->sparkle.emitter;
+  QT_EXPECT_EQ(hud->sparkle.base.duration, 1.6f);
+  QT_EXPECT_EQ(sparkle.red, 0.0f);
+  QT_EXPECT_EQ(sparkle.green, 1.0f);
+  QT_EXPECT_EQ(sparkle.blue, 0.0f);
+  QT_EXPECT_EQ(sparkle.alpha, 1.0f);
+}
+
+// Every frame the HUD's text line is pointed at the HUD's own label (HUD +5424), which takes the
+// line's text; a line with text starts its showing at the clock's time.
+QT_TEST(FlowStep, HudTextLineFillsItsLabel) {
+  qt::KitController k = qt::NewController();
+  RendererRelatedInGameController* hud = ControllerHud(k.controller);
+  CreateStringFromChar(&hud->text_line.text, "12:34");
+  hud->text_line.target = 0;
+  hud->text_line.shown_since = 0;
+  hud->text_line.show_time = kSecond;
+  const u32 label = GuestAddress(hud) + 5424;
+  TimeClock clock{1, 777, 10};
+  RendererRelatedInGameController::Update(hud, &clock, 0);
+  QT_EXPECT_EQ(hud->text_line.target, label);
+  QT_EXPECT_EQ(hud->text_line.shown_since, 777);
+  const GameString& shown = GuestPointer<StringLabel>(label)->text;
+  QT_ASSERT_NE(shown.text, 0u);
+  QT_EXPECT_EQ(strcmp(GuestPointer<const char>(shown.text), "12:34"), 0);
+}
+
+// The start's clear of the freed models forgets every model queued before it: the next entries
+// queued are the first of their list, and the two releases after them delete the one model among
+// them (an entry of 0 is skipped).
+QT_TEST(FlowStep, FreedModelsClearedAtTheStart) {
+  for (u32 i = 0; i < 4; ++i) {
+    qr::guest::PendingModelList()[i] = 0x2000 + i;
+    qr::guest::FreedModelList()[i] = 0x3000 + i;
+  }
+  qr::guest::PendingModelTotal() = 3;
+  qr::guest::FreedModelTotal() = 4;
+  ClearFreedMemory();
+  qt::ClearCalls();
+  u32& queued = qr::guest::PendingModelTotal();
+  qr::guest::PendingModelList()[queued++] = 0;
+  qr::guest::PendingModelList()[queued++] = 0x1234;
+  ReleaseFreedMemory();
+  QT_EXPECT_EQ(qr::guest::FreedModelTotal(), 2u);
+  ReleaseFreedMemory();
+  QT_EXPECT_EQ(qt::Calls("orve_graphics_delete_screen_model"), 1u);
+  QT_EXPECT_EQ(qt::CallArg("orve_graphics_delete_screen_model", 0, 0), 0x1234u);
+}
+
+// A full pending list of 1,024 models is taken whole by one release and deleted by the next.
+QT_TEST(FlowStep, FreedModelsAFullList) {
+  ClearFreedMemory();
+  qt::ClearCalls();
+  constexpr u32 kFull = qr::guest::kPendingModelListCount;
+  for (u32 i = 0; i < kFull; ++i) qr::guest::PendingModelList()[i] = 0x4000 + i;
+  qr::guest::PendingModelTotal() = kFull;
+  ReleaseFreedMemory();
+  QT_EXPECT_EQ(qr::guest::FreedModelTotal(), 1024u);
+  ReleaseFreedMemory();
+  QT_EXPECT_EQ(qt::Calls("orve_graphics_delete_screen_model"), 1024u);
+  QT_EXPECT_EQ(qt::CallArg("orve_graphics_delete_screen_model", 1023, 0), 0x4000u + 1023);
 }
 
 // A screen model queued for deletion is deleted by the next frame's release, never in the frame

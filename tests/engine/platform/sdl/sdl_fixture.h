@@ -15,6 +15,7 @@ namespace qr::inputtest {
 struct Motors {
   uint16_t low = 0, high = 0;
   int calls = 0;
+  uint16_t most_low = 0;  // the strongest low-frequency rumble asked for
 };
 
 // A virtual joystick of six axes described from its type and button count, attached; its instance
@@ -41,6 +42,7 @@ inline int32_t PlugRumbling(Motors* motors) {
     auto* m = static_cast<Motors*>(userdata);
     m->low = low;
     m->high = high;
+    if (low > m->most_low) m->most_low = low;
     m->calls += 1;
     return 0;
   };

@@ -31,11 +31,13 @@ QR_MODULE_SETUP("FrameSteps.PauseAndResumeKeepThePadsVibration") {
   ASSERT_NE(qr::input::Sources().find("gamepad=connected"), std::string::npos) << qr::input::Sources();
 }
 
-// The module test's request: large motor 200, small off, one change sent.
+// The module test's request: large motor 200, small off, sent once; then its stop once it has run
+// out.
 QR_MODULE_CHECK("FrameSteps.PauseAndResumeKeepThePadsVibration") {
-  EXPECT_EQ(g_motors.low, 200 * 257);
+  EXPECT_EQ(g_motors.most_low, 200 * 257);
+  EXPECT_EQ(g_motors.low, 0);
   EXPECT_EQ(g_motors.high, 0);
-  EXPECT_EQ(g_motors.calls, 1);
+  EXPECT_EQ(g_motors.calls, 2);
   testing::internal::CaptureStderr();
   qr::input::testing::Reset();
   testing::internal::GetCapturedStderr();
