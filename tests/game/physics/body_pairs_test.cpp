@@ -1,6 +1,7 @@
 // Body pairs: the two spheres' overlap, pushes and contact point, touching and coincident spheres,
 // the contact drag's threshold and the touch callback.
 #include "game/physics/body_pairs.h"
+#include "game/physics/body_math.h"
 #include "game/core/math/matrix.h"
 #include "game/physics/body_table.h"
 #include "game/world/collision_hull.h"
@@ -46,6 +47,23 @@ QT_TEST(BodyPairs, SpherePushesAndContactPoint) {
   QT_ASSERT_EQ(qt::Calls("BodyTouched"), 1u);
   QT_EXPECT_EQ(qt::CallArg("BodyTouched", 0, 0), u64(GuestAddress(b->base.owner)));
   QT_EXPECT_EQ(qt::CallArg("BodyTouched", 0, 2), 77u);
+  // Overlap 0.5 along a unit centre line: A's push is the overlap, B's 0.50005 of it, exactly.
+  SizedBody* c = Sphere(0.75f, 0.0f, true);
+  SizedBody* d = Sphere(0.75f, 1.0f);
+  QT_EXPECT_EQ(FUN_0028e798(c, d), 1);
+  QT_EXPECT_EQ(c->base.push.x, -0.5f);
+  QT_EXPECT_EQ(d->base.push.x, 0.250025f);
+  // The same across y and z: the pushes lie along the centre line, away from each other.
+  SizedBody* e = Sphere(0.75f, 0.0f, true);
+  SizedBody* f = Sphere(0.75f, 0.0f);
+  const Vector4 slant{0.0f, 0.6f, 0.8f, 1.0f};
+  FUN_00291d08(&f->base.rigid, &slant);
+  FUN_00289368(&f->base.rigid);
+  QT_EXPECT_EQ(FUN_0028e798(e, f), 1);
+  QT_EXPECT_NEAR(e->base.push.y, -0.3f, 1e-6f);
+  QT_EXPECT_NEAR(e->base.push.z, -0.4f, 1e-6f);
+  QT_EXPECT_NEAR(f->base.push.y, 0.150015f, 1e-6f);
+  QT_EXPECT_NEAR(f->base.push.z, 0.20002f, 1e-6f);
 }
 
 QT_TEST(BodyPairs, TouchingAndCoincidentSpheres) {
@@ -69,6 +87,51 @@ QT_TEST(BodyPairs, ContactDragThreshold) {
     s->base.rigid.momentum.x = c.momentum;
     BodyContactDrag(&s->base);
     QT_EXPECT_EQ(s->base.rigid.momentum.x, c.after);
+  }
+}
+
+// The drag on both momenta, every axis: the length shortened by the drag, never below 0 nor
+// lengthened; the momenta-changed flag set by an angular momentum above the still length alone.
+QT_TEST(BodyPairs, ContactDragOnBothMomenta) {
+  // The least momentum whose length is the still length itself, as the game's arithmetic gives it.
+  f32 still = physics::kStillLength;
+  while (physics::Length3(Vector4{still, 0, 0, 1}) < physics::kStillLength)
+    still = __builtin_bit_cast(f32, __builtin_bit_cast(u32, still) + 1);
+  QT_ASSERT_EQ(physics::Length3(Vector4{still, 0, 0, 1}), f32{physics::kStillLength});
+  const struct {
+    const char* label;
+    Vector4 linear, angular;
+    f32 drag;
+    Vector4 linear_after, angular_after;
+    bool changed;
+  } cases[] = {
+      {"linear of length 0.5 shortened by 0.001", {0, 0.3f, 0.4f, 1}, {0, 0, 0, 1}, 0.001f,
+       {0, 0.2994f, 0.3992f, 1}, {0, 0, 0, 1}, false},
+      {"angular of length 0.5 shortened, the flag set", {0, 0, 0, 1}, {0.4f, 0, 0.3f, 1}, 0.001f,
+       {0, 0, 0, 1}, {0.3992f, 0, 0.2994f, 1}, true},
+      {"angular shorter than the drag: stopped, the flag set", {0, 0, 0, 1}, {0, 0.0005f, 0, 1},
+       0.001f, {0, 0, 0, 1}, {0, 0, 0, 1}, true},
+      {"exactly the still length: left", {still, 0, 0, 1}, {0, 0, still, 1}, 0.001f,
+       {still, 0, 0, 1}, {0, 0, still, 1}, false},
+      {"a negative drag never lengthens", {0, 0.3f, 0.4f, 1}, {0.4f, 0, 0.3f, 1}, -0.1f,
+       {0, 0.3f, 0.4f, 1}, {0.4f, 0, 0.3f, 1}, true},
+  };
+  for (const auto& c : cases) {
+    SizedBody* s = Sphere(0.5f, 0.0f, true);
+    RigidBody* rb = &s->base.rigid;
+    rb->momentum = c.linear;
+    rb->angular_momentum = c.angular;
+    rb->flags &= ~kBodyMomentaNewer;
+    s->base.drag = c.drag;
+    BodyContactDrag(&s->base);
+    const Vector4* got[2] = {&rb->momentum, &rb->angular_momentum};
+    const Vector4* want[2] = {&c.linear_after, &c.angular_after};
+    for (u32 i = 0; i < 2; ++i) {
+      if (gm::Abs(got[i]->x - want[i]->x) > 1e-6f || gm::Abs(got[i]->y - want[i]->y) > 1e-6f ||
+          gm::Abs(got[i]->z - want[i]->z) > 1e-6f)
+        QT_FAIL(c.label);
+    }
+    if (((rb->flags & kBodyMomentaNewer) != 0) != c.changed) QT_FAIL(c.label);
   }
 }
 

@@ -261,6 +261,48 @@ QT_TEST(ObjectBodies, EqualMassesShareTheOverlapAndTheApproach) {
   QT_EXPECT_EQ(F(qt::CallArg("LinkedTouched", 0, 1)), -1.0f);
 }
 
+// The sized body's reaction: r = (2, 0, 0) (u = 0.5 of the approach (4, 0, 0)) against the limit
+// L in the three ways the record's flags choose; a reaction whose squared length is not above 0.01
+// is not told.
+QT_TEST(ObjectBodies, TheReactionAgainstTheLimit) {
+  const struct {
+    const char* label;
+    u32 flags;
+    f32 limit;
+    f32 told;  // x of the reaction told, 0 for none
+  } cases[] = {
+      {"scaled by the limit", 0, 3.0f, -6.0f},
+      {"limited, within the limit", 0x200000, 3.0f, -2.0f},
+      {"limited, beyond it", 0x200000, 0.5f, -0.5f},
+      {"the limit's length along r", 0x400000, 3.0f, -3.0f},
+      {"both flags: limited", 0x600000, 3.0f, -2.0f},
+      {"a reaction of length 0.12 is told", 0, 0.06f, -0.12f},
+      {"one of length 0.1 is not", 0, 0.05f, 0.0f},
+  };
+  for (const auto& c : cases) {
+    World w = NewWorld();
+    Obj o = NewObject(w, Vector4{0, 0, 0, 1}, 1.0f);
+    GiveMass(o, 2.0f);
+    o.r->flags_g = (o.r->flags_g & ~0x600000u) | c.flags;
+    o.r->tuning[9] = c.limit;
+    o.n->mover->velocity = o.n->mover->previous_velocity = Vector4{4, 0, 0, 1};
+    auto* s = reinterpret_cast<SizedBody*>(FUN_00290880(GamePhysicsWorld(), qt::NewBodyOwner(), 1));
+    s->size = 1.0f;
+    FUN_00289e88_n32(&s->base.rigid, 2.0f, 1.0f, 1.0f, 1.0f);
+    const Vector4 at{1.5f, 0, 0, 1};
+    FUN_00291d08(&s->base.rigid, &at);
+    FUN_00289368(&s->base.rigid);
+    const Vector4 sphere{0, 0, 0, 1.0f};
+    qt::ClearCalls();
+    if (FUN_00247ba0(o.r, &sphere, &s->base.rigid) != 1) QT_FAIL(c.label);
+    const bool told = c.told != 0.0f;
+    if ((qt::Calls("ObjectNodeTouched") == 1) != told || (qt::Calls("LinkedTouched") == 1) != told)
+      QT_FAIL(c.label);
+    if (told && gm::Abs(F(qt::CallArg("ObjectNodeTouched", 0, 5)) - c.told) > 1e-6f) QT_FAIL(c.label);
+    if (told && gm::Abs(F(qt::CallArg("LinkedTouched", 0, 1)) - c.told) > 1e-6f) QT_FAIL(c.label);
+  }
+}
+
 QT_TEST(ObjectBodies, PlacementHulls) {
   const struct {
     const char* label;
@@ -328,6 +370,89 @@ QT_TEST(ObjectPairs, SpheresMoveApart) {
   b.c->attachment_parent = a.c;
   const Vector4 sa{0, 0, 0, 1.5f}, sb{2, 0, 0, 1.5f};
   QT_EXPECT_EQ(FUN_002498c8(a.r, &sa, &sb, b.r), 0);
+}
+
+namespace {
+
+s32 SurfaceMessage(void* self, u32 message, u32 from, u32 zero) {
+  return static_cast<s32>(qt::NeighbourCall("SurfaceMessage", 0, self, message, from, zero));
+}
+
+// The object's record, whose slot 9 records "SurfaceMessage" (record, message, sender, 0).
+void GiveSurfaceRecord(const Obj& o) {
+  u8* linked = qt::NewBlock(96);
+  qt::FieldAt<u32>(linked, 64) = qt::ClassTable::New(12).Entry(9 * 8, &SurfaceMessage).address();
+  o.n->prototype.linked_record = GuestAddress(linked);
+}
+
+// One hull over the instance's box whose surface record `id` has the flags word `flags` (its byte
+// +9's bit 0, flags 0x100, sends the surface's message).
+CollisionSurface* GiveHullSurface(InstanceContext* c, const Vector4& lo, const Vector4& hi, u16 id,
+                                  u32 flags) {
+  SetCollisionBox(&c->collision, &lo, &hi, 1, 1);
+  SetHullOwnSurface(&c->collision, 0, id);
+  CopyHullSurfaces(&c->collision);
+  CollisionSurface* s = CollisionSurfaceAt(id);
+  InitCollisionSurface(s);
+  s->flags = flags;
+  return s;
+}
+
+// Whether `to`'s record was told `s`'s message from `from`.
+bool Told(const Obj& to, const CollisionSurface* s, const InstanceContext* from) {
+  for (u32 k = 0; k < qt::Calls("SurfaceMessage"); ++k) {
+    if (qt::CallArg("SurfaceMessage", k, 0) == to.n->prototype.linked_record &&
+        qt::CallArg("SurfaceMessage", k, 1) == GuestAddress(s) + 64 &&
+        qt::CallArg("SurfaceMessage", k, 2) == GuestAddress(from) &&
+        qt::CallArg("SurfaceMessage", k, 3) == 0)
+      return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+QT_TEST(ObjectPairs, SurfaceMessagesGoToTheOtherSide) {
+  const struct {
+    const char* label;
+    u32 flags_a, flags_b;
+    bool to_b, to_a;
+  } cases[] = {
+      {"A's surface sends: B's record told", 0x100, 0, true, false},
+      {"B's surface sends: A's record told", 0, 0x100, false, true},
+      {"both send", 0x100, 0x100, true, true},
+      {"the neighbouring bit sends nothing", 0x200, 0x200, false, false},
+  };
+  for (const auto& c : cases) {
+    World w = NewWorld();
+    Obj a = NewObject(w, Vector4{0, 0, 0, 1}, 1.5f);
+    Obj b = NewObject(w, Vector4{2, 0, 0, 1}, 1.5f);
+    const Vector4 lo{-1.5f, -1.5f, -1.5f, 1}, hi{1.5f, 1.5f, 1.5f, 1};
+    CollisionSurface* sa = GiveHullSurface(a.c, lo, hi, 20, c.flags_a);
+    CollisionSurface* sb = GiveHullSurface(b.c, lo, hi, 21, c.flags_b);
+    GiveSurfaceRecord(a);
+    GiveSurfaceRecord(b);
+    qt::ClearCalls();
+    const Vector4 spa{0, 0, 0, 1.5f}, spb{2, 0, 0, 1.5f};
+    if (FUN_002498c8(a.r, &spa, &spb, b.r) != 1) QT_FAIL(c.label);
+    if (Told(b, sa, a.c) != c.to_b || Told(a, sb, b.c) != c.to_a) QT_FAIL(c.label);
+  }
+  // A placement's hull that pushes the object out tells the object's record its surface's message.
+  const u32 hull_flags[] = {0x100u, 0x200u};
+  for (const u32 flags : hull_flags) {
+    World w = NewWorld();
+    Obj o = NewObject(w, Vector4{0, 0.4f, 0, 1}, 0.5f);
+    GiveSurfaceRecord(o);
+    InstanceContext* p = qt::NewContext(nullptr);
+    CollisionSurface* s = GiveHullSurface(p, Vector4{-1, -0.5f, -1, 1}, Vector4{1, 0, 1, 1}, 22, flags);
+    p->collision.flags |= 1;
+    RotateAndTranslate(p->place);
+    const Vector4 sphere{0, 0.4f, 0, 0.5f};
+    const BoundingBox box{{-0.5f, -0.1f, -0.5f, 1}, {0.5f, 0.9f, 0.5f, 1}};
+    qt::ClearCalls();
+    QT_EXPECT_EQ(FUN_00248bb8(o.r, &sphere, &box, p, &p->collision), 1);
+    QT_EXPECT_EQ(Told(o, s, p), flags == 0x100u);
+  }
 }
 
 QT_TEST(ObjectPairs, CylindersMoveOnlyAcross) {
