@@ -85,6 +85,7 @@ f32 F(u64 bits) { return __builtin_bit_cast(f32, static_cast<u32>(bits)); }
 // Where the object's instance stands.
 f32 X(const Obj& o) { return FUN_0019ab68(o.c->place)->position.x; }
 f32 Y(const Obj& o) { return FUN_0019ab68(o.c->place)->position.y; }
+f32 Z(const Obj& o) { return FUN_0019ab68(o.c->place)->position.z; }
 
 }  // namespace
 
@@ -363,13 +364,80 @@ QT_TEST(ObjectPairs, SpheresMoveApart) {
     if (FUN_002498c8(a.r, &sa, &sb, b.r) != c.contact) QT_FAIL(c.label);
     if (gm::Abs(X(a) - c.move_a) > 1e-6f || gm::Abs(X(b) - c.dx - c.move_b) > 1e-6f) QT_FAIL(c.label);
   }
-  // Attached instances never meet.
+  // Attached instances never meet when the one up the chain may be attached (context flag 0x40).
+  const struct {
+    const char* label;
+    bool b_under_a;
+    u32 flags_a, flags_b;
+    s32 contact;
+  } attached[] = {
+      {"B under an attachable A", true, kTakesPart, kTakesPart, 0},
+      {"B under A, A not attachable", true, 0, kTakesPart, 1},
+      {"A under an attachable B", false, 0, kTakesPart, 0},
+      {"A under B, B not attachable", false, kTakesPart, 0, 1},
+  };
+  for (const auto& c : attached) {
+    World w = NewWorld();
+    Obj a = NewObject(w, Vector4{0, 0, 0, 1}, 1.5f);
+    Obj b = NewObject(w, Vector4{2, 0, 0, 1}, 1.5f);
+    (c.b_under_a ? b : a).c->attachment_parent = (c.b_under_a ? a : b).c;
+    a.c->flags = (a.c->flags & ~kTakesPart) | c.flags_a;
+    b.c->flags = (b.c->flags & ~kTakesPart) | c.flags_b;
+    const Vector4 sa{0, 0, 0, 1.5f}, sb{2, 0, 0, 1.5f};
+    if (FUN_002498c8(a.r, &sa, &sb, b.r) != c.contact) QT_FAIL(c.label);
+  }
+  // Centres apart across y and z: the moves lie along the centre line, 0.125 each.
   World w = NewWorld();
   Obj a = NewObject(w, Vector4{0, 0, 0, 1}, 1.5f);
-  Obj b = NewObject(w, Vector4{2, 0, 0, 1}, 1.5f);
-  b.c->attachment_parent = a.c;
-  const Vector4 sa{0, 0, 0, 1.5f}, sb{2, 0, 0, 1.5f};
-  QT_EXPECT_EQ(FUN_002498c8(a.r, &sa, &sb, b.r), 0);
+  Obj b = NewObject(w, Vector4{0, 1.2f, 1.6f, 1}, 1.5f);
+  const Vector4 sa{0, 0, 0, 1.5f}, sb{0, 1.2f, 1.6f, 1.5f};
+  QT_EXPECT_EQ(FUN_002498c8(a.r, &sa, &sb, b.r), 1);
+  QT_EXPECT_NEAR(Y(a), -0.075f, 1e-6f);
+  QT_EXPECT_NEAR(Z(a), -0.1f, 1e-6f);
+  QT_EXPECT_NEAR(Y(b), 1.2f + 0.075f, 1e-6f);
+  QT_EXPECT_NEAR(Z(b), 1.6f + 0.1f, 1e-6f);
+}
+
+// The knock A's node is told: (v.x^2 + v.z^2) (v . u) 0.3 x 2 for the last move v (B's, when both
+// move) and A's mover velocity u, against the activity's steps (6.4e-11 raises it by 4, 1.6e-11
+// by 3).
+QT_TEST(ObjectPairs, TheKnockOfTheMove) {
+  const struct {
+    f32 move;  // each side's move, I^2 / 4 for centres 1 apart
+    u32 knock;
+  } cases[] = {{5.5e-4f, 4}, {4.5e-4f, 3}};
+  for (const auto& c : cases) {
+    World w = NewWorld();
+    const f32 r = (1.0f + 2.0f * gm::Sqrt(c.move)) * 0.5f;
+    Obj a = NewObject(w, Vector4{0, 0, 0, 1}, r);
+    Obj b = NewObject(w, Vector4{1, 0, 0, 1}, r);
+    a.n->mover->velocity = Vector4{1, 0, 0, 1};
+    const Vector4 sa{0, 0, 0, r}, sb{1, 0, 0, r};
+    QT_EXPECT_EQ(FUN_002498c8(a.r, &sa, &sb, b.r), 1);
+    QT_EXPECT_EQ(a.n->sense_word & 0xFFu, c.knock);
+    QT_EXPECT_EQ(b.n->sense_word & 0xFFu, 0u);
+  }
+}
+
+QT_TEST(ObjectPairs, MovesNoLongerThanTheLimit) {
+  const struct {
+    const char* label;
+    f32 a, b;  // b < 0: the one-limit form
+    f32 x, y;
+  } cases[] = {
+      {"longer than the limit", 2.5f, -1.0f, 1.5f, 2.0f},
+      {"shorter: left", 10.0f, -1.0f, 3.0f, 4.0f},
+      {"the lesser of two limits, the first", 2.5f, 4.0f, 1.5f, 2.0f},
+      {"the lesser of two limits, the second", 4.0f, 2.5f, 1.5f, 2.0f},
+  };
+  for (const auto& c : cases) {
+    Vector4 v{3.0f, 4.0f, 0.0f, 1.0f};
+    if (c.b < 0.0f)
+      FUN_002548d8_n32(0, &v, c.a);
+    else
+      FUN_00254868_n32(0, &v, c.a, c.b);
+    if (gm::Abs(v.x - c.x) > 1e-6f || gm::Abs(v.y - c.y) > 1e-6f || v.z != 0.0f) QT_FAIL(c.label);
+  }
 }
 
 namespace {
