@@ -46,7 +46,16 @@ QT_TEST(BodyPairs, SpherePushesAndContactPoint) {
   QT_EXPECT_EQ(b->base.rigid.flags & kBodyTouchedOther, kBodyTouchedOther);
   QT_ASSERT_EQ(qt::Calls("BodyTouched"), 1u);
   QT_EXPECT_EQ(qt::CallArg("BodyTouched", 0, 0), u64(GuestAddress(b->base.owner)));
+  QT_EXPECT_EQ(qt::CallArg("BodyTouched", 0, 1), 0u);  // no hull: index 0
   QT_EXPECT_EQ(qt::CallArg("BodyTouched", 0, 2), 77u);
+  b->base.touch = qt::PortIndex(&Touched);
+  b->base.touch_user = 78;
+  qt::ClearCalls();
+  QT_EXPECT_EQ(FUN_0028e798(a, b), 1);
+  QT_ASSERT_EQ(qt::Calls("BodyTouched"), 2u);
+  QT_EXPECT_EQ(qt::CallArg("BodyTouched", 1, 0), u64(GuestAddress(a->base.owner)));
+  QT_EXPECT_EQ(qt::CallArg("BodyTouched", 1, 1), 0u);
+  QT_EXPECT_EQ(qt::CallArg("BodyTouched", 1, 2), 78u);
   // Overlap 0.5 along a unit centre line: A's push is the overlap, B's 0.50005 of it, exactly.
   SizedBody* c = Sphere(0.75f, 0.0f, true);
   SizedBody* d = Sphere(0.75f, 1.0f);
@@ -391,6 +400,52 @@ QT_TEST(BodyPairs, SizedBodyAgainstEachHullOfAHullBody) {
   for (u32 i = 0; i < 3; ++i) QT_EXPECT_EQ(seen[i], 0u);
   QT_EXPECT_GT(DynamicBodyPosition(&s->base)->y, 0.9f);  // pushed up
   QT_EXPECT_LT(DynamicBodyPosition(&h->base)->y, 0.0f);
+  // A hull body without an owner has no hulls to meet; apart from them, nothing touches.
+  auto* bare = reinterpret_cast<HullBody*>(FUN_00290880(GamePhysicsWorld(), qt::NewBodyOwner(), 0));
+  bare->base.owner = nullptr;
+  QT_EXPECT_EQ(FUN_0028edb0(s, bare), 0);
+  const Vector4 high{0.0f, 5.0f, 0.0f, 1.0f};
+  FUN_00291d08(&s->base.rigid, &high);
+  FUN_00289368(&s->base.rigid);
+  QT_EXPECT_EQ(FUN_0028edb0(s, h), 0);
+}
+
+// Every body contact drags both bodies (small spins stopped) and answers with the contact
+// response: the sphere falling onto the other side gives it momentum along the normal.
+QT_TEST(BodyPairs, ContactsDragBothAndAnswer) {
+  const struct {
+    const char* label;
+    bool hull;  // the other side a hull body under the sphere, else a sphere under it
+  } cases[] = {{"two spheres", false}, {"a sphere on a hull body", true}};
+  for (const auto& c : cases) {
+    SizedBody* s = Sphere(0.5f, 0.0f, true);
+    const Vector4 at{0.0f, 0.9f, 0.0f, 1.0f};
+    FUN_00291d08(&s->base.rigid, &at);
+    FUN_00289368(&s->base.rigid);
+    DynamicBody* other = nullptr;
+    s32 touched = 0;
+    if (c.hull) {
+      InstanceContext* owner = qt::NewBodyOwner();
+      const BoundingBox top = Box(Vector4{-1, -1, -1, 1}, Vector4{1, 0.5f, 1, 1});
+      qt::GiveModelHulls(owner, &top, 1);
+      auto* h = reinterpret_cast<HullBody*>(FUN_00290880(GamePhysicsWorld(), owner, 0));
+      other = &h->base;
+      s->base.rigid.momentum = Vector4{0, -1, 0, 1};
+      s->base.rigid.angular_momentum = other->rigid.angular_momentum = Vector4{0, 0.0005f, 0, 1};
+      touched = FUN_0028edb0(s, h);
+    } else {
+      SizedBody* under = Sphere(0.5f, 0.0f);
+      other = &under->base;
+      s->base.rigid.momentum = Vector4{0, -1, 0, 1};
+      s->base.rigid.angular_momentum = other->rigid.angular_momentum = Vector4{0, 0.0005f, 0, 1};
+      touched = FUN_0028e798(s, under);
+    }
+    if (touched != 1) QT_FAIL(c.label);
+    if (s->base.rigid.angular_momentum.y != 0.0f || other->rigid.angular_momentum.y != 0.0f)
+      QT_FAIL(c.label);
+    if (!(other->rigid.momentum.y < 0.0f) || !(s->base.rigid.momentum.y > -0.999f))
+      QT_FAIL(c.label);
+  }
 }
 
 QT_TEST(BodyInstances, TwoHullsOfOneInstanceAndNothingTouched) {

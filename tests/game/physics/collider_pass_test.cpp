@@ -353,6 +353,9 @@ QT_TEST(ObjectPairs, SpheresMoveApart) {
       {"A fixed: B moves 0.25", 2.0f, 1.5f, 1.5f, true, false, 1, 0, 0.25f},
       {"B fixed: A moves 0.25", 2.0f, 1.5f, 1.5f, false, true, 1, -0.25f, 0},
       {"no longer than the limiting radius", 0.5f, 1.5f, 0.1f, true, false, 1, 0, 0.1f},
+      {"B fixed: no longer than A's radius", 0.5f, 0.1f, 1.5f, false, true, 1, -0.1f, 0},
+      {"both no longer than the lesser radius, A's", 0.5f, 0.1f, 1.5f, false, false, 1, -0.1f, 0.1f},
+      {"both no longer than the lesser radius, B's", 0.5f, 1.5f, 0.1f, false, false, 1, -0.1f, 0.1f},
   };
   for (const auto& c : cases) {
     World w = NewWorld();
@@ -364,6 +367,9 @@ QT_TEST(ObjectPairs, SpheresMoveApart) {
     if (FUN_002498c8(a.r, &sa, &sb, b.r) != c.contact) QT_FAIL(c.label);
     if (gm::Abs(X(a) - c.move_a) > 1e-6f || gm::Abs(X(b) - c.dx - c.move_b) > 1e-6f) QT_FAIL(c.label);
   }
+}
+
+QT_TEST(ObjectPairs, AttachedOrApartAcross) {
   // Attached instances never meet when the one up the chain may be attached (context flag 0x40).
   const struct {
     const char* label;
