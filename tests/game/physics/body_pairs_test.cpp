@@ -202,6 +202,33 @@ QT_TEST(BodyPairs, EllipsoidPairs) {
   QT_EXPECT_NEAR(DynamicBodyPosition(&s->base)->x, -0.0500375f, 2e-6f);
 }
 
+// The sized pair operation meets two sized bodies as spheres unless either one's ellipsoid byte is
+// set: flat proportions (1, 0.2, 1) then keep them apart.
+QT_TEST(BodyPairs, EitherEllipsoidMakesAnEllipsoidPair) {
+  const struct {
+    const char* label;
+    u8 ellipsoid_a, ellipsoid_b;
+    s32 contact;
+  } cases[] = {{"two spheres", 0, 0, 1}, {"A an ellipsoid", 1, 0, 0}, {"B an ellipsoid", 0, 1, 0}};
+  for (const auto& c : cases) {
+    SizedBody* a = Sphere(0.5f, 0.0f, true);
+    SizedBody* b = Sphere(0.5f, 0.0f);
+    const Vector4 above{0.0f, 0.8f, 0.0f, 1.0f};
+    FUN_00291d08(&b->base.rigid, &above);
+    FUN_00289368(&b->base.rigid);
+    SizedBody* pair[2] = {a, b};
+    for (SizedBody* s : pair) {
+      s->proportions[0] = s->proportions[2] = 1.0f;
+      s->proportions[1] = 0.2f;
+    }
+    a->ellipsoid = c.ellipsoid_a;
+    b->ellipsoid = c.ellipsoid_b;
+    SizedBody* low = GuestAddress(a) < GuestAddress(b) ? a : b;
+    SizedBody* high = low == a ? b : a;
+    if (FUN_00292ae0(low, &high->base) != c.contact) QT_FAIL(c.label);
+  }
+}
+
 QT_TEST(BodyPairs, ThePairGoesToTheLowerAddressUnlessItIsNotStepped) {
   SizedBody* a = Sphere(0.5f, 0.0f, true);
   SizedBody* b = Sphere(0.5f, 0.8f);
@@ -530,7 +557,8 @@ QT_TEST(BodyPairs, HullBodiesPushEachOtherApartHullByHull) {
   }
   HullBody* a = bodies[0];
   HullBody* b = bodies[1];
-  const Vector4 above{0.0f, 0.8f, 0.0f, 1.0f};
+  const Vector4 above{0.0f, 0.8f, 0.0f, 1.0f}, origin{0.0f, 0.0f, 0.0f, 1.0f};
+  QT_ASSERT_EQ(FUN_0019ab68(owners[1]->place)->position.y, 0.0f);
   FUN_00291d08(&b->base.rigid, &above);
   FUN_00289368(&b->base.rigid);
   qt::ClearCalls();
@@ -544,6 +572,18 @@ QT_TEST(BodyPairs, HullBodiesPushEachOtherApartHullByHull) {
   QT_EXPECT_EQ(seen[1], 0u);
   QT_EXPECT_LT(DynamicBodyPosition(&a->base)->y, 0.0f);
   QT_EXPECT_GT(DynamicBodyPosition(&b->base)->y, 0.8f);
+  QT_EXPECT_GT(FUN_0019ab68(owners[1]->place)->position.y, 0.7f);  // placed at its body first
+  // Falling onto A, B's small spin stopped by the drag and A's too; the response pushes A down.
+  for (HullBody* k : bodies) {
+    FUN_00291d08(&k->base.rigid, k == a ? &origin : &above);
+    FUN_00289368(&k->base.rigid);
+    k->base.rigid.momentum = Vector4{0, k == b ? -1.0f : 0.0f, 0, 1};
+    k->base.rigid.angular_momentum = Vector4{0, 0.0005f, 0, 1};
+  }
+  FUN_00290320(a, b);
+  QT_EXPECT_EQ(a->base.rigid.angular_momentum.y, 0.0f);
+  QT_EXPECT_EQ(b->base.rigid.angular_momentum.y, 0.0f);
+  QT_EXPECT_LT(a->base.rigid.momentum.y, 0.0f);
   // Apart: no pair, no touch.
   const Vector4 far{0.0f, 3.0f, 0.0f, 1.0f};
   FUN_00291d08(&b->base.rigid, &far);

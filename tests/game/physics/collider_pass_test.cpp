@@ -354,8 +354,8 @@ QT_TEST(ObjectPairs, SpheresMoveApart) {
       {"B fixed: A moves 0.25", 2.0f, 1.5f, 1.5f, false, true, 1, -0.25f, 0},
       {"no longer than the limiting radius", 0.5f, 1.5f, 0.1f, true, false, 1, 0, 0.1f},
       {"B fixed: no longer than A's radius", 0.5f, 0.1f, 1.5f, false, true, 1, -0.1f, 0},
-      {"both no longer than the lesser radius, A's", 0.5f, 0.1f, 1.5f, false, false, 1, -0.1f, 0.1f},
-      {"both no longer than the lesser radius, B's", 0.5f, 1.5f, 0.1f, false, false, 1, -0.1f, 0.1f},
+      {"both within the lesser radius, A's", 0.5f, 0.1f, 1.5f, false, false, 1, -0.1f, 0.1f},
+      {"both within the lesser radius, B's", 0.5f, 1.5f, 0.1f, false, false, 1, -0.1f, 0.1f},
   };
   for (const auto& c : cases) {
     World w = NewWorld();
@@ -544,6 +544,43 @@ QT_TEST(ObjectPairs, CylindersMoveOnlyAcross) {
     if (FUN_002498c8(a.r, &sa, &sb, b.r) != c.contact) QT_FAIL(c.label);
     if (Y(a) != 0.0f || Y(b) != c.dy) QT_FAIL(c.label);  // never a vertical move
     if ((X(a) != 0.0f) != (c.contact != 0) || (X(b) != 1.5f) != (c.contact != 0)) QT_FAIL(c.label);
+  }
+}
+
+// Upright cylinders of half-height 1 and radius factor 1, B's axis at (x, z) from A's and B's centre
+// y above: the offset q across, the overlap v = 2 - q; with C = v / 2q each mover takes C^2 of the
+// offset, one side fixed the other v / q of C times it, each move no longer than the half-heights.
+QT_TEST(ObjectPairs, CylinderMoves) {
+  const struct {
+    const char* label;
+    f32 x, y, z;
+    bool fixed_a, fixed_b;
+    s32 contact;
+    f32 a_x, a_z, b_x, b_z;  // each side's move across
+  } cases[] = {
+      {"both move", 1.5f, 1.0f, 0, false, false, 1, -1.0f / 24, 0, 1.0f / 24, 0},
+      {"A fixed: B moves", 1.5f, 0, 0, true, false, 1, 0, 0, 1.0f / 12, 0},
+      {"B fixed: A moves", 1.5f, 0, 0, false, true, 1, -1.0f / 12, 0, 0, 0},
+      {"apart along z", 0, 0, 1.5f, false, false, 1, 0, -1.0f / 24, 0, 1.0f / 24},
+      {"axes 0.5 apart: within the half-heights", 0.5f, 0, 0, false, false, 1, -1.0f, 0, 1.0f, 0},
+      {"axes 0.5 apart, A fixed", 0.5f, 0, 0, true, false, 1, 0, 0, 1.0f, 0},
+      {"coincident axes: in contact, not moved", 0, 0.5f, 0, false, false, 1, 0, 0, 0, 0},
+      {"spans just touching, B above", 1.5f, 2.0f, 0, false, false, 1, -1.0f / 24, 0, 1.0f / 24, 0},
+      {"spans just touching, B below", 1.5f, -2.0f, 0, false, false, 1, -1.0f / 24, 0, 1.0f / 24, 0},
+      {"just touching across", 2.0f, 0, 0, false, false, 0, 0, 0, 0, 0},
+  };
+  for (const auto& c : cases) {
+    World w = NewWorld();
+    Obj a = NewObject(w, Vector4{0, 0, 0, 1}, 1.0f);
+    Obj b = NewObject(w, Vector4{c.x, c.y, c.z, 1}, 1.0f);
+    a.r->flags_f = (a.r->flags_f & ~kBodyModeMask) | kObjectCylinderMode;
+    if (c.fixed_a) a.r->flags_f |= kObjectFixed;
+    if (c.fixed_b) b.r->flags_f |= kObjectFixed;
+    const Vector4 sa{0, 0, 0, 1.0f}, sb{c.x, c.y, c.z, 1.0f};
+    if (FUN_002498c8(a.r, &sa, &sb, b.r) != c.contact) QT_FAIL(c.label);
+    if (gm::Abs(X(a) - c.a_x) > 1e-6f || gm::Abs(Z(a) - c.a_z) > 1e-6f) QT_FAIL(c.label);
+    if (gm::Abs(X(b) - c.x - c.b_x) > 1e-6f || gm::Abs(Z(b) - c.z - c.b_z) > 1e-6f) QT_FAIL(c.label);
+    if (Y(a) != 0.0f || Y(b) != c.y) QT_FAIL(c.label);
   }
 }
 
