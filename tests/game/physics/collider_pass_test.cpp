@@ -547,9 +547,10 @@ QT_TEST(ObjectPairs, CylindersMoveOnlyAcross) {
   }
 }
 
-// Upright cylinders of half-height 1 and radius factor 1, B's axis at (x, z) from A's and B's centre
-// y above: the offset q across, the overlap v = 2 - q; with C = v / 2q each mover takes C^2 of the
-// offset, one side fixed the other v / q of C times it, each move no longer than the half-heights.
+// Upright cylinders of half-height 1 and radius factor 1, B's axis at (x, z) from A's and B's
+// centre y above: the offset q across, the overlap v = 2 - q; with C = v / 2q each mover takes C^2
+// of the offset, one side fixed the other v / q of C times it, each move no longer than the
+// half-heights.
 QT_TEST(ObjectPairs, CylinderMoves) {
   const struct {
     const char* label;
@@ -565,8 +566,8 @@ QT_TEST(ObjectPairs, CylinderMoves) {
       {"axes 0.5 apart: within the half-heights", 0.5f, 0, 0, false, false, 1, -1.0f, 0, 1.0f, 0},
       {"axes 0.5 apart, A fixed", 0.5f, 0, 0, true, false, 1, 0, 0, 1.0f, 0},
       {"coincident axes: in contact, not moved", 0, 0.5f, 0, false, false, 1, 0, 0, 0, 0},
-      {"spans just touching, B above", 1.5f, 2.0f, 0, false, false, 1, -1.0f / 24, 0, 1.0f / 24, 0},
-      {"spans just touching, B below", 1.5f, -2.0f, 0, false, false, 1, -1.0f / 24, 0, 1.0f / 24, 0},
+      {"spans touching, B above", 1.5f, 2.0f, 0, false, false, 1, -1.0f / 24, 0, 1.0f / 24, 0},
+      {"spans touching, B below", 1.5f, -2.0f, 0, false, false, 1, -1.0f / 24, 0, 1.0f / 24, 0},
       {"just touching across", 2.0f, 0, 0, false, false, 0, 0, 0, 0, 0},
   };
   for (const auto& c : cases) {
@@ -579,7 +580,8 @@ QT_TEST(ObjectPairs, CylinderMoves) {
     const Vector4 sa{0, 0, 0, 1.0f}, sb{c.x, c.y, c.z, 1.0f};
     if (FUN_002498c8(a.r, &sa, &sb, b.r) != c.contact) QT_FAIL(c.label);
     if (gm::Abs(X(a) - c.a_x) > 1e-6f || gm::Abs(Z(a) - c.a_z) > 1e-6f) QT_FAIL(c.label);
-    if (gm::Abs(X(b) - c.x - c.b_x) > 1e-6f || gm::Abs(Z(b) - c.z - c.b_z) > 1e-6f) QT_FAIL(c.label);
+    if (gm::Abs(X(b) - c.x - c.b_x) > 1e-6f || gm::Abs(Z(b) - c.z - c.b_z) > 1e-6f)
+      QT_FAIL(c.label);
     if (Y(a) != 0.0f || Y(b) != c.y) QT_FAIL(c.label);
   }
 }
