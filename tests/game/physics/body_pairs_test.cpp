@@ -557,7 +557,7 @@ QT_TEST(BodyPairs, HullBodiesPushEachOtherApartHullByHull) {
   }
   HullBody* a = bodies[0];
   HullBody* b = bodies[1];
-  const Vector4 above{0.0f, 0.8f, 0.0f, 1.0f}, origin{0.0f, 0.0f, 0.0f, 1.0f};
+  const Vector4 above{0.0f, 0.8f, 0.0f, 1.0f};
   QT_ASSERT_EQ(FUN_0019ab68(owners[1]->place)->position.y, 0.0f);
   FUN_00291d08(&b->base.rigid, &above);
   FUN_00289368(&b->base.rigid);
@@ -574,8 +574,9 @@ QT_TEST(BodyPairs, HullBodiesPushEachOtherApartHullByHull) {
   QT_EXPECT_GT(DynamicBodyPosition(&b->base)->y, 0.8f);
   QT_EXPECT_GT(FUN_0019ab68(owners[1]->place)->position.y, 0.7f);  // placed at its body first
   // Falling onto A, B's small spin stopped by the drag and A's too; the response pushes A down.
+  const Vector4 low{0.0f, -0.1f, 0.0f, 1.0f};
   for (HullBody* k : bodies) {
-    FUN_00291d08(&k->base.rigid, k == a ? &origin : &above);
+    FUN_00291d08(&k->base.rigid, k == a ? &low : &above);
     FUN_00289368(&k->base.rigid);
     k->base.rigid.momentum = Vector4{0, k == b ? -1.0f : 0.0f, 0, 1};
     k->base.rigid.angular_momentum = Vector4{0, 0.0005f, 0, 1};
@@ -584,6 +585,15 @@ QT_TEST(BodyPairs, HullBodiesPushEachOtherApartHullByHull) {
   QT_EXPECT_EQ(a->base.rigid.angular_momentum.y, 0.0f);
   QT_EXPECT_EQ(b->base.rigid.angular_momentum.y, 0.0f);
   QT_EXPECT_LT(a->base.rigid.momentum.y, 0.0f);
+  QT_EXPECT_LT(FUN_0019ab68(owners[0]->place)->position.y, -0.05f);
+  // Through the pair operation: the body at the lower address takes the pair, the other leaves it.
+  HullBody* first = GuestAddress(a) < GuestAddress(b) ? a : b;
+  HullBody* second = first == a ? b : a;
+  qt::ClearCalls();
+  QT_EXPECT_EQ(FUN_00292d40(second, &first->base), 0);
+  QT_EXPECT_EQ(qt::Calls("BodyTouched"), 0u);
+  QT_EXPECT_EQ(FUN_00292d40(first, &second->base), 1);
+  QT_EXPECT_EQ(qt::Calls("BodyTouched"), 4u);
   // Apart: no pair, no touch.
   const Vector4 far{0.0f, 3.0f, 0.0f, 1.0f};
   FUN_00291d08(&b->base.rigid, &far);

@@ -491,11 +491,13 @@ QT_TEST(ObjectPairs, SurfaceMessagesGoToTheOtherSide) {
     const char* label;
     u32 flags_a, flags_b;
     bool to_b, to_a;
+    bool cylinder;
   } cases[] = {
-      {"A's surface sends: B's record told", 0x100, 0, true, false},
-      {"B's surface sends: A's record told", 0, 0x100, false, true},
-      {"both send", 0x100, 0x100, true, true},
-      {"the neighbouring bit sends nothing", 0x200, 0x200, false, false},
+      {"A's surface sends: B's record told", 0x100, 0, true, false, false},
+      {"B's surface sends: A's record told", 0, 0x100, false, true, false},
+      {"both send", 0x100, 0x100, true, true, false},
+      {"the neighbouring bit sends nothing", 0x200, 0x200, false, false, false},
+      {"cylinders tell as well", 0x100, 0x100, true, true, true},
   };
   for (const auto& c : cases) {
     World w = NewWorld();
@@ -506,6 +508,7 @@ QT_TEST(ObjectPairs, SurfaceMessagesGoToTheOtherSide) {
     CollisionSurface* sb = GiveHullSurface(b.c, lo, hi, 21, c.flags_b);
     GiveSurfaceRecord(a);
     GiveSurfaceRecord(b);
+    if (c.cylinder) a.r->flags_f = (a.r->flags_f & ~kBodyModeMask) | kObjectCylinderMode;
     qt::ClearCalls();
     const Vector4 spa{0, 0, 0, 1.5f}, spb{2, 0, 0, 1.5f};
     if (FUN_002498c8(a.r, &spa, &spb, b.r) != 1) QT_FAIL(c.label);
