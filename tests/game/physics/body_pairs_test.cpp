@@ -75,6 +75,29 @@ QT_TEST(BodyPairs, SpherePushesAndContactPoint) {
   QT_EXPECT_NEAR(f->base.push.z, 0.20002f, 1e-6f);
 }
 
+// The contact point lies on the centre line (rA times the centre distance from A): a sphere running
+// into another along a slant across x, y and z, both off the origin, is answered along the line and
+// neither starts to spin.
+QT_TEST(BodyPairs, TheContactPointOnTheCentreLine) {
+  SizedBody* a = Sphere(0.75f, 0.0f, true);
+  SizedBody* b = Sphere(0.75f, 0.0f);
+  const Vector4 pa{0.0f, 5.0f, 0.0f, 1.0f}, pb{0.48f, 5.6f, 0.64f, 1.0f};
+  FUN_00291d08(&a->base.rigid, &pa);
+  FUN_00289368(&a->base.rigid);
+  FUN_00291d08(&b->base.rigid, &pb);
+  FUN_00289368(&b->base.rigid);
+  const Vector4 toward{0.48f, 0.6f, 0.64f, 1.0f};
+  SetLinearVelocity(&a->base.rigid, &toward);
+  QT_EXPECT_EQ(FUN_0028e798(a, b), 1);
+  QT_EXPECT_GT(b->base.rigid.momentum.y, 0.0f);  // answered: B takes momentum along the line
+  const Vector4* spins[2] = {&a->base.rigid.angular_momentum, &b->base.rigid.angular_momentum};
+  for (const Vector4* w : spins) {
+    QT_EXPECT_NEAR(w->x, 0.0f, 1e-5f);
+    QT_EXPECT_NEAR(w->y, 0.0f, 1e-5f);
+    QT_EXPECT_NEAR(w->z, 0.0f, 1e-5f);
+  }
+}
+
 QT_TEST(BodyPairs, TouchingAndCoincidentSpheres) {
   SizedBody* a = Sphere(0.5f, 0.0f, true);
   SizedBody* b = Sphere(0.5f, 1.0f);
@@ -236,6 +259,7 @@ QT_TEST(BodyPairs, ThePairGoesToTheLowerAddressUnlessItIsNotStepped) {
   SizedBody* high = low == a ? b : a;
   QT_EXPECT_EQ(FUN_00292ae0(high, &low->base), 0);
   QT_EXPECT_EQ(FUN_00292ae0(low, &high->base), 1);
+  QT_EXPECT_EQ(FUN_00292ae0(low, &low->base), 1);  // B's address not below A's: taken
   low->base.rigid.flags |= kBodyFrozen;
   QT_EXPECT_EQ(FUN_00292ae0(high, &low->base), 1);
 }

@@ -444,6 +444,12 @@ QT_TEST(ObjectPairs, MovesNoLongerThanTheLimit) {
       FUN_00254868_n32(0, &v, c.a, c.b);
     if (gm::Abs(v.x - c.x) > 1e-6f || gm::Abs(v.y - c.y) > 1e-6f || v.z != 0.0f) QT_FAIL(c.label);
   }
+  // A length only equal to the limit is not above it: a zero vector under a zero limit is left.
+  Vector4 zero{0.0f, 0.0f, 0.0f, 1.0f};
+  FUN_002548d8_n32(0, &zero, 0.0f);
+  QT_EXPECT_EQ(zero.x, 0.0f);
+  QT_EXPECT_EQ(zero.y, 0.0f);
+  QT_EXPECT_EQ(zero.z, 0.0f);
 }
 
 namespace {
@@ -550,30 +556,20 @@ QT_TEST(ObjectPairs, CylindersMoveOnlyAcross) {
   }
 }
 
-// Upright cylinders of half-height 1 and radius factor 1, B's axis at (x, z) from A's and B's
-// centre y above: the offset q across, the overlap v = 2 - q; with C = v / 2q each mover takes C^2
-// of the offset, one side fixed the other v / q of C times it, each move no longer than the
-// half-heights.
-QT_TEST(ObjectPairs, CylinderMoves) {
-  const struct {
-    const char* label;
-    f32 x, y, z;
-    bool fixed_a, fixed_b;
-    s32 contact;
-    f32 a_x, a_z, b_x, b_z;  // each side's move across
-  } cases[] = {
-      {"both move", 1.5f, 1.0f, 0, false, false, 1, -1.0f / 24, 0, 1.0f / 24, 0},
-      {"A fixed: B moves", 1.5f, 0, 0, true, false, 1, 0, 0, 1.0f / 12, 0},
-      {"B fixed: A moves", 1.5f, 0, 0, false, true, 1, -1.0f / 12, 0, 0, 0},
-      {"apart along z", 0, 0, 1.5f, false, false, 1, 0, -1.0f / 24, 0, 1.0f / 24},
-      {"axes 0.5 apart: within the half-heights", 0.5f, 0, 0, false, false, 1, -1.0f, 0, 1.0f, 0},
-      {"axes 0.5 apart, A fixed", 0.5f, 0, 0, true, false, 1, 0, 0, 1.0f, 0},
-      {"coincident axes: in contact, not moved", 0, 0.5f, 0, false, false, 1, 0, 0, 0, 0},
-      {"spans touching, B above", 1.5f, 2.0f, 0, false, false, 1, -1.0f / 24, 0, 1.0f / 24, 0},
-      {"spans touching, B below", 1.5f, -2.0f, 0, false, false, 1, -1.0f / 24, 0, 1.0f / 24, 0},
-      {"just touching across", 2.0f, 0, 0, false, false, 0, 0, 0, 0, 0},
-  };
-  for (const auto& c : cases) {
+namespace {
+
+struct CylinderCase {
+  const char* label;
+  f32 x, y, z;
+  bool fixed_a, fixed_b;
+  s32 contact;
+  f32 a_x, a_z, b_x, b_z;  // each side's move across
+};
+
+// Each case in a world of its own (one world takes a tenth of the kit's class tables).
+void CheckCylinderMoves(const CylinderCase* cases, u32 count) {
+  for (u32 k = 0; k < count; ++k) {
+    const CylinderCase& c = cases[k];
     World w = NewWorld();
     Obj a = NewObject(w, Vector4{0, 0, 0, 1}, 1.0f);
     Obj b = NewObject(w, Vector4{c.x, c.y, c.z, 1}, 1.0f);
@@ -586,6 +582,56 @@ QT_TEST(ObjectPairs, CylinderMoves) {
     if (gm::Abs(X(b) - c.x - c.b_x) > 1e-6f || gm::Abs(Z(b) - c.z - c.b_z) > 1e-6f)
       QT_FAIL(c.label);
     if (Y(a) != 0.0f || Y(b) != c.y) QT_FAIL(c.label);
+  }
+}
+
+}  // namespace
+
+// Upright cylinders of half-height 1 and radius factor 1, B's axis at (x, z) from A's and B's
+// centre y above: the offset q across, the overlap v = 2 - q; with C = v / 2q each mover takes C^2
+// of the offset, one side fixed the other v / q of C times it, each move no longer than the
+// half-heights.
+QT_TEST(ObjectPairs, CylinderMoves) {
+  const CylinderCase cases[] = {
+      {"both move", 1.5f, 1.0f, 0, false, false, 1, -1.0f / 24, 0, 1.0f / 24, 0},
+      {"A fixed: B moves", 1.5f, 0, 0, true, false, 1, 0, 0, 1.0f / 12, 0},
+      {"B fixed: A moves", 1.5f, 0, 0, false, true, 1, -1.0f / 12, 0, 0, 0},
+      {"apart along z", 0, 0, 1.5f, false, false, 1, 0, -1.0f / 24, 0, 1.0f / 24},
+      {"axes 0.5 apart: within the half-heights", 0.5f, 0, 0, false, false, 1, -1.0f, 0, 1.0f, 0},
+      {"axes 0.5 apart, A fixed", 0.5f, 0, 0, true, false, 1, 0, 0, 1.0f, 0},
+      {"coincident axes: in contact, not moved", 0, 0.5f, 0, false, false, 1, 0, 0, 0, 0},
+      {"spans touching, B above", 1.5f, 2.0f, 0, false, false, 1, -1.0f / 24, 0, 1.0f / 24, 0},
+      {"spans touching, B below", 1.5f, -2.0f, 0, false, false, 1, -1.0f / 24, 0, 1.0f / 24, 0},
+      {"just touching across", 2.0f, 0, 0, false, false, 0, 0, 0, 0, 0},
+  };
+  CheckCylinderMoves(cases, sizeof(cases) / sizeof(cases[0]));
+}
+
+// The same with one side fixed: A's move within its own half-height when B is fixed, and coincident
+// axes (no offset to scale, v / q taken as 0) moving neither side.
+QT_TEST(ObjectPairs, CylinderMovesOfOneFixedSide) {
+  const CylinderCase cases[] = {
+      {"axes 0.5 apart, B fixed", 0.5f, 0, 0, false, true, 1, -1.0f, 0, 0, 0},
+      {"coincident axes, A fixed: not moved", 0, 0.5f, 0, true, false, 1, 0, 0, 0, 0},
+      {"coincident axes, B fixed: not moved", 0, 0.5f, 0, false, true, 1, 0, 0, 0, 0},
+  };
+  CheckCylinderMoves(cases, sizeof(cases) / sizeof(cases[0]));
+}
+
+QT_TEST(ObjectPairs, CylinderMovesWithinTheLesserHalfHeight) {
+  // Half-heights 1 and 0.3, axes 0.2 apart: each move (1.5125 long) no longer than the lesser, 0.3.
+  const struct {
+    f32 wa, wb;
+  } heights[] = {{1.0f, 0.3f}, {0.3f, 1.0f}};
+  for (const auto& c : heights) {
+    World w = NewWorld();
+    Obj a = NewObject(w, Vector4{0, 0, 0, 1}, c.wa);
+    Obj b = NewObject(w, Vector4{0.2f, 0, 0, 1}, c.wb);
+    a.r->flags_f = (a.r->flags_f & ~kBodyModeMask) | kObjectCylinderMode;
+    const Vector4 sa{0, 0, 0, c.wa}, sb{0.2f, 0, 0, c.wb};
+    QT_EXPECT_EQ(FUN_002498c8(a.r, &sa, &sb, b.r), 1);
+    QT_EXPECT_NEAR(X(a), -0.3f, 1e-6f);
+    QT_EXPECT_NEAR(X(b), 0.5f, 1e-6f);
   }
 }
 
