@@ -337,6 +337,19 @@ QT_TEST(ObjectBodies, PlacementHulls) {
     if ((o.n->mover->previous_velocity.y == -1.0f) != c.answered) QT_FAIL(c.label);
     if (c.moved > 0.0f && (o.r->flags_g & 0x2) == 0) QT_FAIL(c.label);
   }
+  // The share to the bit: a sphere 0.25 deep whose instance stands at the origin moves up by
+  // 0.99 x 0.25 exactly.
+  World w = NewWorld();
+  Obj o = NewObject(w, Vector4{0, 0, 0, 1}, 0.5f);
+  InstanceContext* p = qt::NewContext(nullptr);
+  const Vector4 lo{-1, -0.5f, -1, 1}, hi{1, 0, 1, 1};
+  SetCollisionBox(&p->collision, &lo, &hi, 1, 1);
+  p->collision.flags |= 1;
+  RotateAndTranslate(p->place);
+  const Vector4 s{0, 0.25f, 0, 0.5f};
+  const BoundingBox box{{-0.5f, -0.25f, -0.5f, 1}, {0.5f, 0.75f, 0.5f, 1}};
+  QT_EXPECT_EQ(FUN_00248bb8(o.r, &s, &box, p, &p->collision), 1);
+  QT_EXPECT_BITS(Y(o), 0x3E7D70A4u);  // 0.99 (0x3F7D70A4) / 4
 }
 
 QT_TEST(ObjectPairs, SpheresMoveApart) {
