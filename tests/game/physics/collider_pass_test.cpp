@@ -4,6 +4,7 @@
 // sized body (mass shares) and against a placement's hulls; the world triangle passes over an object's
 // contact list.
 #include "game/core/heap.h"
+#include "game/core/math/matrix.h"
 #include "game/core/object_place.h"
 #include "game/instances/instance_node.h"
 #include "game/instances/motion_records.h"
@@ -304,6 +305,98 @@ QT_TEST(ObjectBodies, TheReactionAgainstTheLimit) {
   }
 }
 
+namespace {
+
+// An object of radius 1 at the origin (mass m1; no linked record for 0) against a sized body of size
+// 1 and mass m2 at `at`: the body's place, momentum and the object's velocity after the contact.
+struct ShareCase {
+  const char* label;
+  f32 m1, m2;
+  Vector4 at;
+  bool mover;
+  Vector4 q;       // the object's velocity and previous velocity
+  f32 vb;          // the body's velocity along x
+  u32 flags;       // G's reaction bits
+  f32 limit;
+  Vector4 at_after, momentum_after, velocity_after;
+  bool told;
+};
+
+bool Near(const Vector4& got, const Vector4& want) {
+  return gm::Abs(got.x - want.x) <= 1e-6f && gm::Abs(got.y - want.y) <= 1e-6f &&
+         gm::Abs(got.z - want.z) <= 1e-6f;
+}
+
+void CheckShares(const ShareCase* cases, u32 count) {
+  for (u32 k = 0; k < count; ++k) {
+    const ShareCase& c = cases[k];
+    World w = NewWorld();
+    Obj o = NewObject(w, Vector4{0, 0, 0, 1}, 1.0f);
+    if (c.m1 != 0.0f) GiveMass(o, c.m1);
+    if (c.mover)
+      o.n->mover->velocity = o.n->mover->previous_velocity = c.q;
+    else
+      o.n->mover = nullptr;
+    o.r->flags_g = (o.r->flags_g & ~0x600000u) | c.flags;
+    o.r->tuning[9] = c.limit;
+    auto* s = reinterpret_cast<SizedBody*>(FUN_00290880(GamePhysicsWorld(), qt::NewBodyOwner(), 1));
+    s->size = 1.0f;
+    FUN_00289e88_n32(&s->base.rigid, c.m2 != 0.0f ? c.m2 : 1.0f, 1.0f, 1.0f, 1.0f);
+    s->base.rigid.mass = c.m2;
+    FUN_00291d08(&s->base.rigid, &c.at);
+    FUN_00289368(&s->base.rigid);
+    const Vector4 vb{c.vb, 0, 0, 1};
+    SetLinearVelocity(&s->base.rigid, &vb);
+    const Vector4 sphere{0, 0, 0, 1.0f};
+    qt::ClearCalls();
+    if (FUN_00247ba0(o.r, &sphere, &s->base.rigid) != 1) QT_FAIL(c.label);
+    const Vector4* at = DynamicBodyPosition(&s->base);
+    if (!Near(*at, c.at_after) || at->w != 1.0f) QT_FAIL(c.label);
+    if (!Near(s->base.rigid.momentum, c.momentum_after)) QT_FAIL(c.label);
+    if (c.mover && !Near(o.n->mover->velocity, c.velocity_after)) QT_FAIL(c.label);
+    if ((qt::Calls("ObjectNodeTouched") == 1) != c.told) QT_FAIL(c.label);
+  }
+}
+
+}  // namespace
+
+// The body's move: (f - d) x u along the centre line, u = m1 / (m1 + m2), 0 without masses; a body
+// at the object's centre has no line to move along.
+QT_TEST(ObjectBodies, TheBodysMoveAndTheMassShare) {
+  const Vector4 none{0, 0, 0, 1};
+  const ShareCase cases[] = {
+      {"a slant across y and z", 2, 2, {0, 0.9f, 1.2f, 1}, true, {0, 1.2f, 1.6f, 1}, 0, 0, 1.0f,
+       {0, 1.05f, 1.4f, 1}, {0, 0.6f, 0.8f, 1}, {0, 0.6f, 0.8f, 1}, true},
+      {"masses summing to 1", 0.5f, 0.5f, {1.5f, 0, 0, 1}, true, none, 0, 0, 1.0f,
+       {1.75f, 0, 0, 1}, none, none, false},
+      {"neither side has a mass: no share", 0, 0, {1.5f, 0, 0, 1}, true, none, 0, 0, 1.0f,
+       {1.5f, 0, 0, 1}, none, none, false},
+      {"a body nearer than 1", 2, 2, {0.8f, 0, 0, 1}, true, none, 0, 0, 1.0f, {1.4f, 0, 0, 1}, none,
+       none, false},
+      {"a body at the object's centre stays", 2, 2, {0, 0, 0, 1}, true, none, 0, 0, 1.0f, none, none,
+       none, false},
+  };
+  CheckShares(cases, sizeof(cases) / sizeof(cases[0]));
+}
+
+// The strike and the object's slowing only for an approach q . r above 0; an object without a mover
+// has no velocity to tell; a reaction too short for a direction has none along r.
+QT_TEST(ObjectBodies, TheStrikeOnlyForAnApproach) {
+  const Vector4 none{0, 0, 0, 1};
+  const ShareCase cases[] = {
+      {"a still object, the body coming: neither struck nor slowed", 2, 2, {1.5f, 0, 0, 1}, true,
+       none, -1.0f, 0, 1.0f, {1.75f, 0, 0, 1}, {-2.0f, 0, 0, 1}, none, true},
+      {"a slow approach (0.5) struck", 2, 2, {1.5f, 0, 0, 1}, true, {1, 0, 0, 1}, 0, 0, 1.0f,
+       {1.75f, 0, 0, 1}, {0.5f, 0, 0, 1}, {0.5f, 0, 0, 1}, true},
+      {"an object without a mover tells nothing", 2, 2, {1.5f, 0, 0, 1}, false, none, 0, 0, 1.0f,
+       {1.75f, 0, 0, 1}, none, none, false},
+      {"a reaction too short for a direction, along r", 2, 2, {1.5f, 0, 0, 1}, true,
+       {3e-5f, 0, 0, 1}, 0, 0x400000, 1e4f, {1.75f, 0, 0, 1}, {1.5e-5f, 0, 0, 1},
+       {1.5e-5f, 0, 0, 1}, false},
+  };
+  CheckShares(cases, sizeof(cases) / sizeof(cases[0]));
+}
+
 QT_TEST(ObjectBodies, PlacementHulls) {
   const struct {
     const char* label;
@@ -350,6 +443,74 @@ QT_TEST(ObjectBodies, PlacementHulls) {
   const BoundingBox box{{-0.5f, -0.25f, -0.5f, 1}, {0.5f, 0.75f, 0.5f, 1}};
   QT_EXPECT_EQ(FUN_00248bb8(o.r, &s, &box, p, &p->collision), 1);
   QT_EXPECT_BITS(Y(o), 0x3E7D70A4u);  // 0.99 (0x3F7D70A4) / 4
+}
+
+// The placement's hulls placed by its own matrix (turned over and moved away from the origin: the
+// sphere's centre brought into the hull's frame and the push turned back out), and the upright
+// cylinder's box (half extents h x factor, h, h x factor) at the sphere's centre in the object's
+// turn, which the pass first brings up to date. Every hull top is at y 0 in the world.
+QT_TEST(ObjectBodies, PlacementHullsTurnedOrUpright) {
+  const struct {
+    const char* label;
+    bool turned_placement;   // turned half round x, at (5, 0, 0)
+    bool cylinder;
+    f32 factor;
+    bool turned_object;      // a quarter round z, its matrix left stale
+    Vector4 centre;          // the sphere's (the instance stands at x 0, z 0 under it)
+    f32 dx, dy;              // the object's move
+  } cases[] = {
+      {"a sphere on a turned, moved placement", true, false, 1.0f, false, {5, 0.4f, 0, 1}, 0, 0.099f},
+      // Over the hull's edge, d = sqrt(0.13) from it: 0.99 (0.5 - d) along (0.2, 0.3) / d.
+      {"a cylinder at the sphere's centre, not the instance's", false, true, 1.0f, false,
+       {1.2f, 0.3f, 0, 1}, 0.0765766f, 0.1148649f},
+      {"a wide cylinder stood on end by its turn", false, true, 2.0f, true, {0, 0.4f, 0, 1}, 0,
+       0.594f},
+  };
+  for (const auto& c : cases) {
+    World w = NewWorld();
+    Obj o = NewObject(w, Vector4{c.turned_placement ? 5.0f : 0.0f, c.centre.y, 0, 1}, 0.5f);
+    if (c.cylinder) o.r->flags_f = (o.r->flags_f & ~kBodyModeMask) | kObjectCylinderMode;
+    o.r->tuning[2] = c.factor;
+    if (c.turned_object) {
+      const Vector4 quarter{0, 0, 0.70710678f, 0.70710678f};
+      o.c->place->TurnTo(&quarter);
+    }
+    o.n->mover->velocity = Vector4{0, -1, 0, 1};
+    InstanceContext* p = qt::NewContext(nullptr);
+    if (c.turned_placement) {
+      const Vector4 lo{-1, 0, -1, 1}, hi{1, 0.5f, 1, 1};
+      SetCollisionBox(&p->collision, &lo, &hi, 1, 1);
+      Matrix4x4 m;
+      InitIdentityMatrix(&m);
+      m.m[5] = -1.0f, m.m[10] = -1.0f, m.m[12] = 5.0f;
+      SetPlaceMatrix(p->place, &m);
+    } else {
+      const Vector4 lo{-1, -0.5f, -1, 1}, hi{1, 0, 1, 1};
+      SetCollisionBox(&p->collision, &lo, &hi, 1, 1);
+      RotateAndTranslate(p->place);
+    }
+    p->collision.flags |= 1;
+    const Vector4 s{c.centre.x, c.centre.y, c.centre.z, 0.5f};
+    const BoundingBox box{{s.x - 1.0f, s.y - 0.5f, s.z - 1.0f, 1}, {s.x + 1.0f, s.y + 0.5f, s.z + 1.0f, 1}};
+    const f32 x0 = X(o), y0 = Y(o);
+    if (FUN_00248bb8(o.r, &s, &box, p, &p->collision) != 1) QT_FAIL(c.label);
+    if (!(gm::Abs(X(o) - x0 - c.dx) <= 1e-5f) || !(gm::Abs(Y(o) - y0 - c.dy) <= 1e-5f))
+      QT_FAIL(c.label);
+  }
+  // An object attached under the placement (itself attachable) never meets its hulls.
+  World w = NewWorld();
+  Obj o = NewObject(w, Vector4{0, 0.4f, 0, 1}, 0.5f);
+  InstanceContext* p = qt::NewContext(nullptr);
+  const Vector4 lo{-1, -0.5f, -1, 1}, hi{1, 0, 1, 1};
+  SetCollisionBox(&p->collision, &lo, &hi, 1, 1);
+  p->collision.flags |= 1;
+  RotateAndTranslate(p->place);
+  p->flags |= kTakesPart;
+  o.c->attachment_parent = p;
+  const Vector4 s{0, 0.4f, 0, 0.5f};
+  const BoundingBox box{{-0.5f, -0.1f, -0.5f, 1}, {0.5f, 0.9f, 0.5f, 1}};
+  QT_EXPECT_EQ(FUN_00248bb8(o.r, &s, &box, p, &p->collision), 0);
+  QT_EXPECT_EQ(Y(o), 0.4f);
 }
 
 QT_TEST(ObjectPairs, SpheresMoveApart) {
@@ -533,12 +694,17 @@ QT_TEST(ObjectPairs, SurfaceMessagesGoToTheOtherSide) {
     if (FUN_002498c8(a.r, &spa, &spb, b.r) != 1) QT_FAIL(c.label);
     if (Told(b, sa, a.c) != c.to_b || Told(a, sb, b.c) != c.to_a) QT_FAIL(c.label);
   }
-  // A placement's hull that pushes the object out tells the object's record its surface's message.
-  const u32 hull_flags[] = {0x100u, 0x200u};
-  for (const u32 flags : hull_flags) {
+  // A placement's hull that pushes the object out tells the object's record its surface's message;
+  // an object without a record is told nothing.
+  const struct {
+    u32 flags;
+    bool record;
+  } hulls[] = {{0x100u, true}, {0x200u, true}, {0x100u, false}};
+  for (const auto& h : hulls) {
+    const u32 flags = h.flags;
     World w = NewWorld();
     Obj o = NewObject(w, Vector4{0, 0.4f, 0, 1}, 0.5f);
-    GiveSurfaceRecord(o);
+    if (h.record) GiveSurfaceRecord(o);
     InstanceContext* p = qt::NewContext(nullptr);
     CollisionSurface* s = GiveHullSurface(p, Vector4{-1, -0.5f, -1, 1}, Vector4{1, 0, 1, 1}, 22, flags);
     p->collision.flags |= 1;
@@ -547,7 +713,8 @@ QT_TEST(ObjectPairs, SurfaceMessagesGoToTheOtherSide) {
     const BoundingBox box{{-0.5f, -0.1f, -0.5f, 1}, {0.5f, 0.9f, 0.5f, 1}};
     qt::ClearCalls();
     QT_EXPECT_EQ(FUN_00248bb8(o.r, &sphere, &box, p, &p->collision), 1);
-    QT_EXPECT_EQ(Told(o, s, p), flags == 0x100u);
+    QT_EXPECT_EQ(Told(o, s, p), flags == 0x100u && h.record);
+    if (!h.record) QT_EXPECT_EQ(qt::Calls("SurfaceMessage"), 0u);
   }
 }
 
