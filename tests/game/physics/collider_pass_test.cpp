@@ -320,6 +320,7 @@ struct ShareCase {
   f32 limit;
   Vector4 at_after, momentum_after, velocity_after;
   bool told;
+  f32 spin_z;      // the body's angular momentum about z after
 };
 
 bool Near(const Vector4& got, const Vector4& want) {
@@ -355,6 +356,8 @@ void CheckShares(const ShareCase* cases, u32 count) {
     if (!Near(s->base.rigid.momentum, c.momentum_after)) QT_FAIL(c.label);
     if (c.mover && !Near(o.n->mover->velocity, c.velocity_after)) QT_FAIL(c.label);
     if ((qt::Calls("ObjectNodeTouched") == 1) != c.told) QT_FAIL(c.label);
+    const Vector4 spin{0, 0, c.spin_z, 1};
+    if (!Near(s->base.rigid.angular_momentum, spin)) QT_FAIL(c.label);
   }
 }
 
@@ -393,6 +396,10 @@ QT_TEST(ObjectBodies, TheStrikeOnlyForAnApproach) {
       {"a reaction too short for a direction, along r", 2, 2, {1.5f, 0, 0, 1}, true,
        {3e-5f, 0, 0, 1}, 0, 0x400000, 1e4f, {1.75f, 0, 0, 1}, {1.5e-5f, 0, 0, 1},
        {1.5e-5f, 0, 0, 1}, false},
+      // Struck at the object's centre, 1.75 from the body's once it moved: a moment of 1.75 x 0.5
+      // about z from the strike's y.
+      {"an oblique strike turns the body", 2, 2, {1.5f, 0, 0, 1}, true, {1, 1, 0, 1}, 0, 0, 1.0f,
+       {1.75f, 0, 0, 1}, {0.5f, 0.5f, 0, 1}, {0.5f, 0.5f, 0, 1}, true, 0.875f},
   };
   CheckShares(cases, sizeof(cases) / sizeof(cases[0]));
 }
@@ -456,19 +463,22 @@ QT_TEST(ObjectBodies, PlacementHullsTurnedOrUpright) {
     bool cylinder;
     f32 factor;
     bool turned_object;      // a quarter round z, its matrix left stale
-    Vector4 centre;          // the sphere's (the instance stands at x 0, z 0 under it)
-    f32 dx, dy;              // the object's move
+    Vector4 centre;          // the sphere's (the instance stands at the origin, or x 5)
+    f32 dx, dy, dz;          // the object's move
   } cases[] = {
-      {"a sphere on a turned, moved placement", true, false, 1.0f, false, {5, 0.4f, 0, 1}, 0, 0.099f},
+      {"a sphere on a turned, moved placement", true, false, 1.0f, false, {5, 0.4f, 0, 1}, 0, 0.099f,
+       0},
       // Over the hull's edge, d = sqrt(0.13) from it: 0.99 (0.5 - d) along (0.2, 0.3) / d.
       {"a cylinder at the sphere's centre, not the instance's", false, true, 1.0f, false,
-       {1.2f, 0.3f, 0, 1}, 0.0765766f, 0.1148649f},
+       {1.2f, 0.3f, 0, 1}, 0.0765766f, 0.1148649f, 0},
+      {"the same over the edge across z", false, true, 1.0f, false, {0, 0.3f, 1.2f, 1}, 0,
+       0.1148649f, 0.0765766f},
       {"a wide cylinder stood on end by its turn", false, true, 2.0f, true, {0, 0.4f, 0, 1}, 0,
-       0.594f},
+       0.594f, 0},
   };
   for (const auto& c : cases) {
     World w = NewWorld();
-    Obj o = NewObject(w, Vector4{c.turned_placement ? 5.0f : 0.0f, c.centre.y, 0, 1}, 0.5f);
+    Obj o = NewObject(w, Vector4{c.turned_placement ? 5.0f : 0.0f, 0, 0, 1}, 0.5f);
     if (c.cylinder) o.r->flags_f = (o.r->flags_f & ~kBodyModeMask) | kObjectCylinderMode;
     o.r->tuning[2] = c.factor;
     if (c.turned_object) {
@@ -492,9 +502,10 @@ QT_TEST(ObjectBodies, PlacementHullsTurnedOrUpright) {
     p->collision.flags |= 1;
     const Vector4 s{c.centre.x, c.centre.y, c.centre.z, 0.5f};
     const BoundingBox box{{s.x - 1.0f, s.y - 0.5f, s.z - 1.0f, 1}, {s.x + 1.0f, s.y + 0.5f, s.z + 1.0f, 1}};
-    const f32 x0 = X(o), y0 = Y(o);
+    const f32 x0 = X(o), y0 = Y(o), z0 = Z(o);
     if (FUN_00248bb8(o.r, &s, &box, p, &p->collision) != 1) QT_FAIL(c.label);
-    if (!(gm::Abs(X(o) - x0 - c.dx) <= 1e-5f) || !(gm::Abs(Y(o) - y0 - c.dy) <= 1e-5f))
+    if (!(gm::Abs(X(o) - x0 - c.dx) <= 1e-5f) || !(gm::Abs(Y(o) - y0 - c.dy) <= 1e-5f) ||
+        !(gm::Abs(Z(o) - z0 - c.dz) <= 1e-5f))
       QT_FAIL(c.label);
   }
   // An object attached under the placement (itself attachable) never meets its hulls.
