@@ -626,3 +626,63 @@ QT_TEST(BodyPairs, HullBodiesPushEachOtherApartHullByHull) {
   QT_EXPECT_EQ(FUN_00290320(a, b), 1);
   QT_EXPECT_EQ(qt::Calls("BodyTouched"), 0u);
 }
+
+// Before each hull pair both owners are placed at their bodies: the whole matrix (the turn too)
+// unless the body follows by position only, which takes the translation alone, marks the position
+// newer and leaves an owner already there as it was; a placed owner goes on the moved list.
+QT_TEST(BodyPairs, OwnersPlacedAtTheirBodiesBeforeAHullPair) {
+  const struct {
+    const char* label;
+    bool position_only, there_already;
+  } cases[] = {{"the whole matrix", false, false},
+               {"the position only", true, false},
+               {"the position only, the owner there already", true, true}};
+  for (const auto& c : cases) {
+    qt::InitInstanceFramework();
+    qt::InstallBodyClassPorts();
+    qt::NewPhysicsWorld();
+    const BoundingBox box = Box(Vector4{-1, 0, -1, 1}, Vector4{1, 1, 1, 1});
+    InstanceContext* owners[2] = {qt::NewBodyOwner(), qt::NewBodyOwner()};
+    HullBody* bodies[2];
+    for (u32 k = 0; k < 2; ++k) {
+      qt::GiveModelHulls(owners[k], &box, 1);
+      bodies[k] = reinterpret_cast<HullBody*>(FUN_00290880(GamePhysicsWorld(), owners[k], 0));
+      FUN_0028f590(bodies[k], &owners[k]->collision);
+    }
+    HullBody* a = bodies[0];
+    InstanceContext* owner = owners[0];
+    Matrix4x4 turn;  // a quarter round y, at (1, 2, 3)
+    InitIdentityMatrix(&turn);
+    turn.m[0] = 0.0f, turn.m[2] = -1.0f, turn.m[8] = 1.0f, turn.m[10] = 0.0f;
+    turn.m[12] = 1.0f, turn.m[13] = 2.0f, turn.m[14] = 3.0f;
+    PlaceBodyAtMatrix(&a->base.rigid, &turn);
+    FUN_00289368(&a->base.rigid);
+    const Vector4 far{10.0f, 0.0f, 0.0f, 1.0f};
+    FUN_00291d08(&bodies[1]->base.rigid, &far);
+    FUN_00289368(&bodies[1]->base.rigid);
+    if (c.position_only) a->base.bits |= kBodyPositionOnly;
+    if (c.there_already) {
+      const Vector4 at{1.0f, 2.0f, 3.0f, 1.0f};
+      owner->place->MoveTo(&at);
+    }
+    RotateAndTranslate(owner->place);
+    owner->flags &= ~kContextOnMovedList;
+    const u64 stale = kPlacePositionNewer | kPlaceTranslationNewer;
+    QT_ASSERT_EQ(owner->place->flags & stale, 0u);
+    FUN_00290320(a, bodies[1]);
+    const Matrix4x4& m = owner->place->matrix;
+    const Vector4& p = owner->place->position;
+    const bool moved = !c.there_already;
+    if (((owner->flags & kContextOnMovedList) != 0) != moved) QT_FAIL(c.label);
+    if (c.position_only) {
+      if (p.x != 1.0f || p.y != 2.0f || p.z != 3.0f || p.w != 1.0f) QT_FAIL(c.label);
+      if (m.m[0] != 1.0f || m.m[10] != 1.0f) QT_FAIL(c.label);  // its turn kept
+      if ((owner->place->flags & stale) != (moved ? kPlacePositionNewer : 0u)) QT_FAIL(c.label);
+    } else {
+      const Matrix4x4& body = a->base.rigid.body_to_world;
+      for (u32 i = 0; i < 16; ++i)
+        if (m.m[i] != body.m[i]) QT_FAIL(c.label);
+      if (gm::Abs(m.m[2] + 1.0f) > 1e-6f || gm::Abs(m.m[13] - 2.0f) > 1e-6f) QT_FAIL(c.label);
+    }
+  }
+}
