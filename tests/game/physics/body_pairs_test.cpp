@@ -686,3 +686,65 @@ QT_TEST(BodyPairs, OwnersPlacedAtTheirBodiesBeforeAHullPair) {
     }
   }
 }
+
+// A sized body against a hull body's box hull (-1, -1, -1) to (1, 0.5, 1): an ellipsoid of semi-axes
+// r x (0.7, 0.5, 0.6), r 1, 0.1 into the top or a side meets it along that semi-axis alone (the
+// push halved as it moves); a sphere whose box meets the hull's but which stays clear of its corner
+// is not touched.
+QT_TEST(BodyPairs, SizedShapesAgainstAHullBodysHull) {
+  const struct {
+    const char* label;
+    bool ellipsoid;
+    f32 r;
+    Vector4 at, moved;
+    s32 touched;
+  } cases[] = {
+      {"an ellipsoid on the top", true, 1.0f, {0, 0.9f, 0, 1}, {0, 0.05f, 0, 1}, 1},
+      {"an ellipsoid at the side across x", true, 1.0f, {1.6f, 0, 0, 1}, {0.05f, 0, 0, 1}, 1},
+      {"an ellipsoid at the side across z", true, 1.0f, {0, 0, 1.5f, 1}, {0, 0, 0.05f, 1}, 1},
+      {"a sphere clear of the corner", false, 0.5f, {1.4f, 0.9f, 1.4f, 1}, {0, 0, 0, 1}, 0},
+  };
+  for (const auto& c : cases) {
+    SizedBody* s = Sphere(c.r, 0.0f, true);
+    s->ellipsoid = c.ellipsoid ? 1 : 0;
+    s->proportions[0] = 0.7f, s->proportions[1] = 0.5f, s->proportions[2] = 0.6f;
+    InstanceContext* owner = qt::NewBodyOwner();
+    const BoundingBox top = Box(Vector4{-1, -1, -1, 1}, Vector4{1, 0.5f, 1, 1});
+    qt::GiveModelHulls(owner, &top, 1);
+    auto* h = reinterpret_cast<HullBody*>(FUN_00290880(GamePhysicsWorld(), owner, 0));
+    FUN_00291d08(&s->base.rigid, &c.at);
+    FUN_00289368(&s->base.rigid);
+    s->base.touch = qt::PortIndex(&Touched);
+    qt::ClearCalls();
+    if (FUN_0028edb0(s, h) != c.touched) QT_FAIL(c.label);
+    if (qt::Calls("BodyTouched") != static_cast<u32>(c.touched)) QT_FAIL(c.label);
+    const Vector4* p = DynamicBodyPosition(&s->base);
+    if (!(gm::Abs(p->x - c.at.x - c.moved.x) <= 1e-4f) || !(gm::Abs(p->y - c.at.y - c.moved.y) <= 1e-4f) ||
+        !(gm::Abs(p->z - c.at.z - c.moved.z) <= 1e-4f))
+      QT_FAIL(c.label);
+  }
+}
+
+// The contact point handed on is the sphere's surface facing the hull, whatever the body's turn:
+// a sphere of radius 0.5 turned a quarter round x, 0.1 into the top, touches at its bottom, which
+// its owner's node is told.
+QT_TEST(BodyPairs, ATurnedSpheresContactPointFacesTheHull) {
+  SizedBody* s = Sphere(0.5f, 0.0f, true);
+  Matrix4x4 turn;
+  InitIdentityMatrix(&turn);
+  turn.m[5] = 0.0f, turn.m[6] = 1.0f, turn.m[9] = -1.0f, turn.m[10] = 0.0f;
+  turn.m[13] = 0.9f;
+  PlaceBodyAtMatrix(&s->base.rigid, &turn);
+  FUN_00289368(&s->base.rigid);
+  s->base.owner->flags |= 0x8000;  // its own node hears its touches
+  InstanceContext* owner = qt::NewBodyOwner();
+  const BoundingBox top = Box(Vector4{-1, -1, -1, 1}, Vector4{1, 0.5f, 1, 1});
+  qt::GiveModelHulls(owner, &top, 1);
+  auto* h = reinterpret_cast<HullBody*>(FUN_00290880(GamePhysicsWorld(), owner, 0));
+  s->base.rigid.momentum = Vector4{0, -1, 0, 1};
+  qt::ClearCalls();
+  QT_EXPECT_EQ(FUN_0028edb0(s, h), 1);
+  QT_ASSERT_GE(qt::Calls("ObjectNodeTouched"), 1u);
+  const f32 y = __builtin_bit_cast(f32, static_cast<u32>(qt::CallArg("ObjectNodeTouched", 0, 3)));
+  QT_EXPECT_NEAR(y, 0.45f, 1e-4f);
+}
