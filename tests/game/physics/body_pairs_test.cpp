@@ -689,8 +689,8 @@ QT_TEST(BodyPairs, OwnersPlacedAtTheirBodiesBeforeAHullPair) {
 
 // A sized body against a hull body's box hull (-1, -1, -1) to (1, 0.5, 1): an ellipsoid of semi-axes
 // r x (0.7, 0.5, 0.6), r 1, 0.1 into the top or a side meets it along that semi-axis alone (the
-// push halved as it moves); a sphere whose box meets the hull's but which stays clear of its corner
-// is not touched.
+// push halved as it moves); a sphere or an ellipsoid whose box meets the hull's but which stays
+// clear of it is not touched.
 QT_TEST(BodyPairs, SizedShapesAgainstAHullBodysHull) {
   const struct {
     const char* label;
@@ -703,6 +703,7 @@ QT_TEST(BodyPairs, SizedShapesAgainstAHullBodysHull) {
       {"an ellipsoid at the side across x", true, 1.0f, {1.6f, 0, 0, 1}, {0.05f, 0, 0, 1}, 1},
       {"an ellipsoid at the side across z", true, 1.0f, {0, 0, 1.5f, 1}, {0, 0, 0.05f, 1}, 1},
       {"a sphere clear of the corner", false, 0.5f, {1.4f, 0.9f, 1.4f, 1}, {0, 0, 0, 1}, 0},
+      {"an ellipsoid clear of the top", true, 1.0f, {0, 1.2f, 0, 1}, {0, 0, 0, 1}, 0},
   };
   for (const auto& c : cases) {
     SizedBody* s = Sphere(c.r, 0.0f, true);
