@@ -99,6 +99,7 @@ QT_TEST(ColliderPass, GatesOfTheTwoLists) {
   } cases[] = {
       {"contact mode 2, context bit", 2, kTakesPart | kInQueries, false, true, true},
       {"contact mode 2, node bit 3 only", 2, kInQueries, true, true, true},
+      {"contact mode 8: still in the contact pass", 8, kTakesPart | kInQueries, false, true, true},
       {"contact mode 9: not in the contact pass", 9, kTakesPart | kInQueries, false, false, true},
       {"neither gate", 2, kInQueries, false, false, false},
   };
@@ -213,6 +214,32 @@ QT_TEST(ColliderPass, CarrierKeptFourPassesThenDroppedOnTheFifth) {
     passes += 1;
   }
   QT_EXPECT_EQ(passes, 16u);
+}
+
+// Carried, the object's place is first brought up from a newer matrix, then its position kept in
+// the carrier's frame: the carrier's movement node stands at x 10, the object's matrix at x 3.
+QT_TEST(ColliderPass, TheCarriedPositionFromANewerMatrix) {
+  World w = NewWorld();
+  Obj o = NewObject(w, Vector4{0, 0, 0, 1}, 0.5f);
+  InstanceContext* carrier = qt::NewContext(nullptr);
+  auto* support = InitMovementNode(static_cast<MovementNode*>(MemoryAllocate(sizeof(MovementNode))));
+  qt::AddNodeToContext(carrier, &support->base);
+  Matrix4x4* frames[2] = {GetStartMatrix(support), GetCurrentMatrix(support)};
+  for (Matrix4x4* m : frames) {
+    InitIdentityMatrix(m);
+    m->m[12] = 10.0f;
+  }
+  o.r->support = GuestAddress(support);
+  CollideChunkRigidBodies(w.reg);
+  QT_ASSERT_EQ(o.r->carrier, carrier);
+  ObjectPlace* place = o.c->place;
+  place->matrix.m[12] = 3.0f;
+  place->flags |= kPlaceTranslationNewer;
+  CollideChunkRigidBodies(w.reg);
+  QT_EXPECT_EQ(place->position.x, 3.0f);
+  QT_EXPECT_EQ(place->flags & kPlaceTranslationNewer, 0u);
+  QT_EXPECT_NEAR(o.r->carrier_position.x, -7.0f, 1e-6f);
+  QT_EXPECT_NEAR(o.r->carrier_position.y, 0.0f, 1e-6f);
 }
 
 namespace {
@@ -938,5 +965,32 @@ QT_TEST(ObjectTriangles, VelocityFilterAndTheEllipsoid) {
     const s32 touched = c.ellipsoid ? FUN_0024ac68(t.r, &at) : FUN_0024a7b8(t.r, &at);
     if (touched != c.touched) QT_FAIL(c.label);
     if ((Y(t) > 0.4f) != (c.touched != 0)) QT_FAIL(c.label);
+  }
+}
+
+// The motion pass over the floor at y 0 by the object's motion mode (F bits 4-7): mode 6 the blended
+// pass (blend 1 moves it the whole 0.1), 5 the ellipsoid pass, others the sphere pass (0.99 of the
+// lift); F bit 10 or 11, or a stopped clock, keeps it off the world.
+QT_TEST(ColliderPass, TheMotionPassByMode) {
+  const struct {
+    const char* label;
+    u32 mode, f_bits;
+    bool running;
+    f32 moved;
+  } cases[] = {
+      {"mode 6: the blended pass", 6, 0, true, 0.1f},
+      {"mode 3: the sphere pass", 3, 0, true, 0.099f},
+      {"mode 5: the ellipsoid pass, as high over a floor", 5, 0, true, 0.099f},
+      {"F bit 10: off the world", 3, 0x400, true, 0.0f},
+      {"F bit 11: off the world", 3, 0x800, true, 0.0f},
+      {"the clock stopped", 3, 0, false, 0.0f},
+  };
+  for (const auto& c : cases) {
+    Obj o = OverTriangles(false, false);
+    o.r->tuning[6] = 1.0f;
+    o.r->flags_f = (o.r->flags_f & ~kColliderModeMask) | c.mode << 4 | c.f_bits;
+    qt::SetGameClock(1, c.running);
+    FUN_00249510(o.r);
+    QT_EXPECT_NEAR(Y(o) - 0.4f, c.moved, 1e-6f);
   }
 }
