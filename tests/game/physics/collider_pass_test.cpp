@@ -113,9 +113,14 @@ QT_TEST(ColliderPass, GatesOfTheTwoLists) {
     ConstructCollisionCache(list, o.c, 80);
     o.r->contact_list = GuestAddress(list);
     Count(o.r) = 7.0f;
+    o.r->push = Vector4{1, 1, 1, 1};
     qt::SetGameClock(1);
     CollideChunkRigidBodies(w.reg);
     if ((Count(o.r) == 0.0f) != c.contact) QT_FAIL(c.label);
+    // The contact pass starts from no push and no support, and nothing here gives either.
+    if (c.contact && (o.r->push.x != 0.0f || o.r->push.y != 0.0f || o.r->push.z != 0.0f))
+      QT_FAIL(c.label);
+    if (o.r->support != 0) QT_FAIL(c.label);
     if ((list->region_max.x != 0.0f) != c.motion) QT_FAIL(c.label);  // refreshed for its box
   }
   // Motion mode 3 changed to 9 keeps the record's motion entry and list: its motion pass still runs.
@@ -993,4 +998,50 @@ QT_TEST(ColliderPass, TheMotionPassByMode) {
     FUN_00249510(o.r);
     QT_EXPECT_NEAR(Y(o) - 0.4f, c.moved, 1e-6f);
   }
+}
+
+// The contact box around the sphere (x, y, z) +- r, a cylinder's x and z +- r x its radius factor:
+// objects far out on the negative side still meet their neighbours along each axis, and a cylinder
+// of factor 2 reaches one 2.5 away across x or z; a placement's hulls under an object are met
+// through the pass and counted.
+QT_TEST(ColliderPass, TheContactBoxAndWhatItMeets) {
+  const struct {
+    const char* label;
+    Vector4 b;        // the other's centre; A at (-10, -10, -10)
+    f32 ra, rb;
+    bool cylinder;    // A an upright cylinder of factor 2
+  } cases[] = {
+      {"apart across x", {-8, -10, -10, 1}, 1.5f, 1.5f, false},
+      {"apart across y", {-10, -8, -10, 1}, 1.5f, 1.5f, false},
+      {"apart across z", {-10, -10, -8, 1}, 1.5f, 1.5f, false},
+      {"a cylinder reaching across x", {-7.5f, -10, -10, 1}, 1.0f, 1.0f, true},
+      {"a cylinder reaching across z", {-10, -10, -7.5f, 1}, 1.0f, 1.0f, true},
+  };
+  for (const auto& c : cases) {
+    World w = NewWorld();
+    Obj a = NewObject(w, Vector4{-10, -10, -10, 1}, c.ra);
+    Obj b = NewObject(w, c.b, c.rb);
+    QT_ASSERT_LT(GuestAddress(a.c), GuestAddress(b.c));  // A's pass takes the pair
+    if (c.cylinder) {
+      a.r->flags_f = (a.r->flags_f & ~kBodyModeMask) | kObjectCylinderMode;
+      a.r->tuning[2] = 2.0f;
+    }
+    CollideChunkRigidBodies(w.reg);
+    if (Count(a.r) != 1.0f) QT_FAIL(c.label);
+  }
+  World w = NewWorld();
+  Obj o = NewObject(w, Vector4{0, 0.4f, 0, 1}, 0.5f);
+  o.r->push = Vector4{1, 1, 1, 1};
+  InstanceContext* p = qt::NewContext(nullptr);
+  p->flags |= kInQueries;
+  p->nodes.classes = 1;  // of a kind the query asks for
+  const Vector4 lo{-1, -0.5f, -1, 1}, hi{1, 0, 1, 1};
+  SetCollisionBox(&p->collision, &lo, &hi, 1, 1);
+  p->collision.flags |= 1;
+  RotateAndTranslate(p->place);
+  GetInstanceHullBounds(&p->collision, &p->place->matrix, WorldBox(&p->collision));
+  qt::SortIntoChunk(w.chunk, p);
+  CollideChunkRigidBodies(w.reg);
+  QT_EXPECT_EQ(Count(o.r), 1.0f);
+  QT_EXPECT_NEAR(Y(o), 0.4f + 0.099f, 1e-6f);
 }
