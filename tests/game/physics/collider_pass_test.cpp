@@ -1029,6 +1029,17 @@ QT_TEST(ColliderPass, TheContactBoxAndWhatItMeets) {
     CollideChunkRigidBodies(w.reg);
     if (Count(a.r) != 1.0f) QT_FAIL(c.label);
   }
+  {
+    // The instance the object is linked to is left out of its query.
+    World w = NewWorld();
+    Obj a = NewObject(w, Vector4{0, 0, 0, 1}, 1.5f);
+    Obj b = NewObject(w, Vector4{2, 0, 0, 1}, 1.5f);
+    QT_ASSERT_LT(GuestAddress(a.c), GuestAddress(b.c));
+    a.c->collision.skip_partner = GuestAddress(b.c);
+    CollideChunkRigidBodies(w.reg);
+    QT_EXPECT_EQ(Count(a.r), 0.0f);
+    QT_EXPECT_EQ(X(a), 0.0f);
+  }
   World w = NewWorld();
   Obj o = NewObject(w, Vector4{0, 0.4f, 0, 1}, 0.5f);
   o.r->push = Vector4{1, 1, 1, 1};
