@@ -995,8 +995,11 @@ QT_TEST(ColliderPass, TheMotionPassByMode) {
     o.r->tuning[6] = 1.0f;
     o.r->flags_f = (o.r->flags_f & ~kColliderModeMask) | c.mode << 4 | c.f_bits;
     qt::SetGameClock(1, c.running);
+    o.r->flags_f &= ~(kObjectTouchedWorld | kObjectTouched);
     FUN_00249510(o.r);
     QT_EXPECT_NEAR(Y(o) - 0.4f, c.moved, 1e-6f);
+    const u32 touched = c.moved != 0.0f ? kObjectTouchedWorld | kObjectTouched : 0u;
+    QT_EXPECT_EQ(o.r->flags_f & (kObjectTouchedWorld | kObjectTouched), touched);
   }
 }
 
