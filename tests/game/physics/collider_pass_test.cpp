@@ -1043,6 +1043,16 @@ QT_TEST(ColliderPass, TheContactBoxAndWhatItMeets) {
     QT_EXPECT_EQ(Count(a.r), 0.0f);
     QT_EXPECT_EQ(X(a), 0.0f);
   }
+  {
+    // The query asks for instances of context flag 0x10: one without it is not met.
+    World w = NewWorld();
+    Obj a = NewObject(w, Vector4{0, 0, 0, 1}, 1.5f);
+    Obj b = NewObject(w, Vector4{2, 0, 0, 1}, 1.5f, kTakesPart);
+    QT_ASSERT_LT(GuestAddress(a.c), GuestAddress(b.c));
+    CollideChunkRigidBodies(w.reg);
+    QT_EXPECT_EQ(Count(a.r), 0.0f);
+    QT_EXPECT_EQ(X(a), 0.0f);
+  }
   World w = NewWorld();
   Obj o = NewObject(w, Vector4{0, 0.4f, 0, 1}, 0.5f);
   o.r->push = Vector4{1, 1, 1, 1};
