@@ -245,6 +245,12 @@ QT_TEST(ColliderPass, TheCarriedPositionFromANewerMatrix) {
   QT_EXPECT_EQ(place->flags & kPlaceTranslationNewer, 0u);
   QT_EXPECT_NEAR(o.r->carrier_position.x, -7.0f, 1e-6f);
   QT_EXPECT_NEAR(o.r->carrier_position.y, 0.0f, 1e-6f);
+  // A position newer than the matrix is kept as it is.
+  const Vector4 moved{4.0f, 0.0f, 0.0f, 1.0f};
+  place->MoveTo(&moved);
+  CollideChunkRigidBodies(w.reg);
+  QT_EXPECT_EQ(place->position.x, 4.0f);
+  QT_EXPECT_NEAR(o.r->carrier_position.x, -6.0f, 1e-6f);
 }
 
 namespace {
