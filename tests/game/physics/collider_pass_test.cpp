@@ -988,10 +988,13 @@ QT_TEST(ColliderPass, TheMotionPassByMode) {
     u32 mode, f_bits;
     bool running;
     f32 moved;
+    f32 x = 3.0f, factor = 1.0f;  // the sphere's centre x, the radius factor
   } cases[] = {
       {"mode 6: the blended pass", 6, 0, true, 0.1f},
       {"mode 3: the sphere pass", 3, 0, true, 0.099f},
       {"mode 5: the ellipsoid pass, as high over a floor", 5, 0, true, 0.099f},
+      // 0.2 past the floor's edge the sphere meets the edge, the ellipsoid half as wide does not.
+      {"mode 5, factor 0.5, past the floor's edge: clear", 5, 0, true, 0.0f, 10.2f, 0.5f},
       {"F bit 10: off the world", 3, 0x400, true, 0.0f},
       {"F bit 11: off the world", 3, 0x800, true, 0.0f},
       {"the clock stopped", 3, 0, false, 0.0f},
@@ -999,6 +1002,8 @@ QT_TEST(ColliderPass, TheMotionPassByMode) {
   for (const auto& c : cases) {
     Obj o = OverTriangles(false, false);
     o.r->tuning[6] = 1.0f;
+    o.r->tuning[2] = c.factor;
+    o.n->prototype.box_centre.x = c.x;
     o.r->flags_f = (o.r->flags_f & ~kColliderModeMask) | c.mode << 4 | c.f_bits;
     qt::SetGameClock(1, c.running);
     o.r->flags_f &= ~(kObjectTouchedWorld | kObjectTouched);
