@@ -749,3 +749,16 @@ QT_TEST(BodyPairs, ATurnedSpheresContactPointFacesTheHull) {
   const f32 y = __builtin_bit_cast(f32, static_cast<u32>(qt::CallArg("ObjectNodeTouched", 0, 3)));
   QT_EXPECT_NEAR(y, 0.45f, 1e-4f);
 }
+
+// Meeting an instance's hull drags the body first (a spin below the drag is stopped); an instance
+// without hulls is not met at all.
+QT_TEST(BodyInstances, TheContactDragAndAnInstanceWithoutHulls) {
+  OverHull o = SphereOverHull();
+  o.s->base.rigid.angular_momentum = Vector4{0, 0.0005f, 0, 1};
+  FUN_0028efd8(o.s);
+  QT_EXPECT_EQ(o.s->base.rigid.touched, GuestAddress(o.p));
+  QT_EXPECT_EQ(o.s->base.rigid.angular_momentum.y, 0.0f);
+  InstanceContext* bare = wt::NewPlaced(Vector4{0, 0, 0, 1}, Vector4{1, 0.25f, 1, 1}, 1, 0x10);
+  QT_ASSERT_EQ(GetHullCount(&bare->collision), 0);
+  QT_EXPECT_EQ(FUN_0028f428(o.s, bare), 0);
+}
