@@ -751,7 +751,7 @@ QT_TEST(BodyPairs, ATurnedSpheresContactPointFacesTheHull) {
 }
 
 // Meeting an instance's hull drags the body first (a spin below the drag is stopped); an instance
-// without hulls is not met at all.
+// without hulls is not met at all, nor one whose hull is only near.
 QT_TEST(BodyInstances, TheContactDragAndAnInstanceWithoutHulls) {
   OverHull o = SphereOverHull();
   o.s->base.rigid.angular_momentum = Vector4{0, 0.0005f, 0, 1};
@@ -761,4 +761,9 @@ QT_TEST(BodyInstances, TheContactDragAndAnInstanceWithoutHulls) {
   InstanceContext* bare = wt::NewPlaced(Vector4{0, 0, 0, 1}, Vector4{1, 0.25f, 1, 1}, 1, 0x10);
   QT_ASSERT_EQ(GetHullCount(&bare->collision), 0);
   QT_EXPECT_EQ(FUN_0028f428(o.s, bare), 0);
+  // The instance's answer: 1 for its hull met, 0 for a hull only near.
+  QT_EXPECT_EQ(FUN_0028f428(o.s, o.p), 1);
+  const Vector4 near{1.4f, 0.4f, 1.4f, 1.0f};
+  FUN_00291d08(&o.s->base.rigid, &near);
+  QT_EXPECT_EQ(FUN_0028f428(o.s, o.p), 0);
 }
