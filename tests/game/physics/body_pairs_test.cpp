@@ -1,6 +1,7 @@
 // Body pairs: the two spheres' overlap, pushes and contact point, touching and coincident spheres,
 // the contact drag's threshold and the touch callback.
 #include "game/physics/body_pairs.h"
+#include "game/physics/body_math.h"
 #include "game/core/math/matrix.h"
 #include "game/physics/body_table.h"
 #include "game/world/collision_hull.h"
@@ -45,7 +46,56 @@ QT_TEST(BodyPairs, SpherePushesAndContactPoint) {
   QT_EXPECT_EQ(b->base.rigid.flags & kBodyTouchedOther, kBodyTouchedOther);
   QT_ASSERT_EQ(qt::Calls("BodyTouched"), 1u);
   QT_EXPECT_EQ(qt::CallArg("BodyTouched", 0, 0), u64(GuestAddress(b->base.owner)));
+  QT_EXPECT_EQ(qt::CallArg("BodyTouched", 0, 1), 0u);  // no hull: index 0
   QT_EXPECT_EQ(qt::CallArg("BodyTouched", 0, 2), 77u);
+  b->base.touch = qt::PortIndex(&Touched);
+  b->base.touch_user = 78;
+  qt::ClearCalls();
+  QT_EXPECT_EQ(FUN_0028e798(a, b), 1);
+  QT_ASSERT_EQ(qt::Calls("BodyTouched"), 2u);
+  QT_EXPECT_EQ(qt::CallArg("BodyTouched", 1, 0), u64(GuestAddress(a->base.owner)));
+  QT_EXPECT_EQ(qt::CallArg("BodyTouched", 1, 1), 0u);
+  QT_EXPECT_EQ(qt::CallArg("BodyTouched", 1, 2), 78u);
+  // Overlap 0.5 along a unit centre line: A's push is the overlap, B's 0.50005 of it, exactly.
+  SizedBody* c = Sphere(0.75f, 0.0f, true);
+  SizedBody* d = Sphere(0.75f, 1.0f);
+  QT_EXPECT_EQ(FUN_0028e798(c, d), 1);
+  QT_EXPECT_EQ(c->base.push.x, -0.5f);
+  QT_EXPECT_EQ(d->base.push.x, 0.250025f);
+  // The same across y and z: the pushes lie along the centre line, away from each other.
+  SizedBody* e = Sphere(0.75f, 0.0f, true);
+  SizedBody* f = Sphere(0.75f, 0.0f);
+  const Vector4 slant{0.0f, 0.6f, 0.8f, 1.0f};
+  FUN_00291d08(&f->base.rigid, &slant);
+  FUN_00289368(&f->base.rigid);
+  QT_EXPECT_EQ(FUN_0028e798(e, f), 1);
+  QT_EXPECT_NEAR(e->base.push.y, -0.3f, 1e-6f);
+  QT_EXPECT_NEAR(e->base.push.z, -0.4f, 1e-6f);
+  QT_EXPECT_NEAR(f->base.push.y, 0.150015f, 1e-6f);
+  QT_EXPECT_NEAR(f->base.push.z, 0.20002f, 1e-6f);
+}
+
+// The contact point lies on the centre line (rA times the centre distance from A): a sphere running
+// into another along a slant across x, y and z, both off the origin, is answered along the line and
+// neither starts to spin.
+QT_TEST(BodyPairs, TheContactPointOnTheCentreLine) {
+  SizedBody* a = Sphere(0.75f, 0.0f, true);
+  SizedBody* b = Sphere(0.75f, 0.0f);
+  const Vector4 pa{0.0f, 5.0f, 0.0f, 1.0f}, pb{0.48f, 5.6f, 0.64f, 1.0f};
+  FUN_00291d08(&a->base.rigid, &pa);
+  FUN_00289368(&a->base.rigid);
+  FUN_00291d08(&b->base.rigid, &pb);
+  FUN_00289368(&b->base.rigid);
+  const Vector4 toward{0.48f, 0.6f, 0.64f, 1.0f};
+  SetLinearVelocity(&a->base.rigid, &toward);
+  QT_EXPECT_EQ(FUN_0028e798(a, b), 1);
+  QT_EXPECT_GT(b->base.rigid.momentum.y, 0.0f);  // answered: B takes momentum along the line
+  const Vector4* spins[2] = {&a->base.rigid.angular_momentum, &b->base.rigid.angular_momentum};
+  for (const Vector4* w : spins) {
+    QT_EXPECT_NEAR(w->x, 0.0f, 1e-5f);
+    QT_EXPECT_NEAR(w->y, 0.0f, 1e-5f);
+    QT_EXPECT_NEAR(w->z, 0.0f, 1e-5f);
+  }
 }
 
 QT_TEST(BodyPairs, TouchingAndCoincidentSpheres) {
@@ -69,6 +119,51 @@ QT_TEST(BodyPairs, ContactDragThreshold) {
     s->base.rigid.momentum.x = c.momentum;
     BodyContactDrag(&s->base);
     QT_EXPECT_EQ(s->base.rigid.momentum.x, c.after);
+  }
+}
+
+// The drag on both momenta, every axis: the length shortened by the drag, never below 0 nor
+// lengthened; the momenta-changed flag set by an angular momentum above the still length alone.
+QT_TEST(BodyPairs, ContactDragOnBothMomenta) {
+  // The least momentum whose length is the still length itself, as the game's arithmetic gives it.
+  f32 still = physics::kStillLength;
+  while (physics::Length3(Vector4{still, 0, 0, 1}) < physics::kStillLength)
+    still = __builtin_bit_cast(f32, __builtin_bit_cast(u32, still) + 1);
+  QT_ASSERT_EQ(physics::Length3(Vector4{still, 0, 0, 1}), f32{physics::kStillLength});
+  const struct {
+    const char* label;
+    Vector4 linear, angular;
+    f32 drag;
+    Vector4 linear_after, angular_after;
+    bool changed;
+  } cases[] = {
+      {"linear of length 0.5 shortened by 0.001", {0, 0.3f, 0.4f, 1}, {0, 0, 0, 1}, 0.001f,
+       {0, 0.2994f, 0.3992f, 1}, {0, 0, 0, 1}, false},
+      {"angular of length 0.5 shortened, the flag set", {0, 0, 0, 1}, {0.4f, 0, 0.3f, 1}, 0.001f,
+       {0, 0, 0, 1}, {0.3992f, 0, 0.2994f, 1}, true},
+      {"angular shorter than the drag: stopped, the flag set", {0, 0, 0, 1}, {0, 0.0005f, 0, 1},
+       0.001f, {0, 0, 0, 1}, {0, 0, 0, 1}, true},
+      {"exactly the still length: left", {still, 0, 0, 1}, {0, 0, still, 1}, 0.001f,
+       {still, 0, 0, 1}, {0, 0, still, 1}, false},
+      {"a negative drag never lengthens", {0, 0.3f, 0.4f, 1}, {0.4f, 0, 0.3f, 1}, -0.1f,
+       {0, 0.3f, 0.4f, 1}, {0.4f, 0, 0.3f, 1}, true},
+  };
+  for (const auto& c : cases) {
+    SizedBody* s = Sphere(0.5f, 0.0f, true);
+    RigidBody* rb = &s->base.rigid;
+    rb->momentum = c.linear;
+    rb->angular_momentum = c.angular;
+    rb->flags &= ~kBodyMomentaNewer;
+    s->base.drag = c.drag;
+    BodyContactDrag(&s->base);
+    const Vector4* got[2] = {&rb->momentum, &rb->angular_momentum};
+    const Vector4* want[2] = {&c.linear_after, &c.angular_after};
+    for (u32 i = 0; i < 2; ++i) {
+      if (gm::Abs(got[i]->x - want[i]->x) > 1e-6f || gm::Abs(got[i]->y - want[i]->y) > 1e-6f ||
+          gm::Abs(got[i]->z - want[i]->z) > 1e-6f)
+        QT_FAIL(c.label);
+    }
+    if (((rb->flags & kBodyMomentaNewer) != 0) != c.changed) QT_FAIL(c.label);
   }
 }
 
@@ -130,6 +225,33 @@ QT_TEST(BodyPairs, EllipsoidPairs) {
   QT_EXPECT_NEAR(DynamicBodyPosition(&s->base)->x, -0.0500375f, 2e-6f);
 }
 
+// The sized pair operation meets two sized bodies as spheres unless either one's ellipsoid byte is
+// set: flat proportions (1, 0.2, 1) then keep them apart.
+QT_TEST(BodyPairs, EitherEllipsoidMakesAnEllipsoidPair) {
+  const struct {
+    const char* label;
+    u8 ellipsoid_a, ellipsoid_b;
+    s32 contact;
+  } cases[] = {{"two spheres", 0, 0, 1}, {"A an ellipsoid", 1, 0, 0}, {"B an ellipsoid", 0, 1, 0}};
+  for (const auto& c : cases) {
+    SizedBody* a = Sphere(0.5f, 0.0f, true);
+    SizedBody* b = Sphere(0.5f, 0.0f);
+    const Vector4 above{0.0f, 0.8f, 0.0f, 1.0f};
+    FUN_00291d08(&b->base.rigid, &above);
+    FUN_00289368(&b->base.rigid);
+    SizedBody* pair[2] = {a, b};
+    for (SizedBody* s : pair) {
+      s->proportions[0] = s->proportions[2] = 1.0f;
+      s->proportions[1] = 0.2f;
+    }
+    a->ellipsoid = c.ellipsoid_a;
+    b->ellipsoid = c.ellipsoid_b;
+    SizedBody* low = GuestAddress(a) < GuestAddress(b) ? a : b;
+    SizedBody* high = low == a ? b : a;
+    if (FUN_00292ae0(low, &high->base) != c.contact) QT_FAIL(c.label);
+  }
+}
+
 QT_TEST(BodyPairs, ThePairGoesToTheLowerAddressUnlessItIsNotStepped) {
   SizedBody* a = Sphere(0.5f, 0.0f, true);
   SizedBody* b = Sphere(0.5f, 0.8f);
@@ -137,6 +259,7 @@ QT_TEST(BodyPairs, ThePairGoesToTheLowerAddressUnlessItIsNotStepped) {
   SizedBody* high = low == a ? b : a;
   QT_EXPECT_EQ(FUN_00292ae0(high, &low->base), 0);
   QT_EXPECT_EQ(FUN_00292ae0(low, &high->base), 1);
+  QT_EXPECT_EQ(FUN_00292ae0(low, &low->base), 1);  // B's address not below A's: taken
   low->base.rigid.flags |= kBodyFrozen;
   QT_EXPECT_EQ(FUN_00292ae0(high, &low->base), 1);
 }
@@ -328,6 +451,52 @@ QT_TEST(BodyPairs, SizedBodyAgainstEachHullOfAHullBody) {
   for (u32 i = 0; i < 3; ++i) QT_EXPECT_EQ(seen[i], 0u);
   QT_EXPECT_GT(DynamicBodyPosition(&s->base)->y, 0.9f);  // pushed up
   QT_EXPECT_LT(DynamicBodyPosition(&h->base)->y, 0.0f);
+  // A hull body without an owner has no hulls to meet; apart from them, nothing touches.
+  auto* bare = reinterpret_cast<HullBody*>(FUN_00290880(GamePhysicsWorld(), qt::NewBodyOwner(), 0));
+  bare->base.owner = nullptr;
+  QT_EXPECT_EQ(FUN_0028edb0(s, bare), 0);
+  const Vector4 high{0.0f, 5.0f, 0.0f, 1.0f};
+  FUN_00291d08(&s->base.rigid, &high);
+  FUN_00289368(&s->base.rigid);
+  QT_EXPECT_EQ(FUN_0028edb0(s, h), 0);
+}
+
+// Every body contact drags both bodies (small spins stopped) and answers with the contact
+// response: the sphere falling onto the other side gives it momentum along the normal.
+QT_TEST(BodyPairs, ContactsDragBothAndAnswer) {
+  const struct {
+    const char* label;
+    bool hull;  // the other side a hull body under the sphere, else a sphere under it
+  } cases[] = {{"two spheres", false}, {"a sphere on a hull body", true}};
+  for (const auto& c : cases) {
+    SizedBody* s = Sphere(0.5f, 0.0f, true);
+    const Vector4 at{0.0f, 0.9f, 0.0f, 1.0f};
+    FUN_00291d08(&s->base.rigid, &at);
+    FUN_00289368(&s->base.rigid);
+    DynamicBody* other = nullptr;
+    s32 touched = 0;
+    if (c.hull) {
+      InstanceContext* owner = qt::NewBodyOwner();
+      const BoundingBox top = Box(Vector4{-1, -1, -1, 1}, Vector4{1, 0.5f, 1, 1});
+      qt::GiveModelHulls(owner, &top, 1);
+      auto* h = reinterpret_cast<HullBody*>(FUN_00290880(GamePhysicsWorld(), owner, 0));
+      other = &h->base;
+      s->base.rigid.momentum = Vector4{0, -1, 0, 1};
+      s->base.rigid.angular_momentum = other->rigid.angular_momentum = Vector4{0, 0.0005f, 0, 1};
+      touched = FUN_0028edb0(s, h);
+    } else {
+      SizedBody* under = Sphere(0.5f, 0.0f);
+      other = &under->base;
+      s->base.rigid.momentum = Vector4{0, -1, 0, 1};
+      s->base.rigid.angular_momentum = other->rigid.angular_momentum = Vector4{0, 0.0005f, 0, 1};
+      touched = FUN_0028e798(s, under);
+    }
+    if (touched != 1) QT_FAIL(c.label);
+    if (s->base.rigid.angular_momentum.y != 0.0f || other->rigid.angular_momentum.y != 0.0f)
+      QT_FAIL(c.label);
+    if (!(other->rigid.momentum.y < 0.0f) || !(s->base.rigid.momentum.y > -0.999f))
+      QT_FAIL(c.label);
+  }
 }
 
 QT_TEST(BodyInstances, TwoHullsOfOneInstanceAndNothingTouched) {
@@ -413,6 +582,7 @@ QT_TEST(BodyPairs, HullBodiesPushEachOtherApartHullByHull) {
   HullBody* a = bodies[0];
   HullBody* b = bodies[1];
   const Vector4 above{0.0f, 0.8f, 0.0f, 1.0f};
+  QT_ASSERT_EQ(FUN_0019ab68(owners[1]->place)->position.y, 0.0f);
   FUN_00291d08(&b->base.rigid, &above);
   FUN_00289368(&b->base.rigid);
   qt::ClearCalls();
@@ -426,6 +596,28 @@ QT_TEST(BodyPairs, HullBodiesPushEachOtherApartHullByHull) {
   QT_EXPECT_EQ(seen[1], 0u);
   QT_EXPECT_LT(DynamicBodyPosition(&a->base)->y, 0.0f);
   QT_EXPECT_GT(DynamicBodyPosition(&b->base)->y, 0.8f);
+  QT_EXPECT_GT(FUN_0019ab68(owners[1]->place)->position.y, 0.7f);  // placed at its body first
+  // Falling onto A, B's small spin stopped by the drag and A's too; the response pushes A down.
+  const Vector4 low{0.0f, -0.1f, 0.0f, 1.0f};
+  for (HullBody* k : bodies) {
+    FUN_00291d08(&k->base.rigid, k == a ? &low : &above);
+    FUN_00289368(&k->base.rigid);
+    k->base.rigid.momentum = Vector4{0, k == b ? -1.0f : 0.0f, 0, 1};
+    k->base.rigid.angular_momentum = Vector4{0, 0.0005f, 0, 1};
+  }
+  FUN_00290320(a, b);
+  QT_EXPECT_EQ(a->base.rigid.angular_momentum.y, 0.0f);
+  QT_EXPECT_EQ(b->base.rigid.angular_momentum.y, 0.0f);
+  QT_EXPECT_LT(a->base.rigid.momentum.y, 0.0f);
+  QT_EXPECT_LT(FUN_0019ab68(owners[0]->place)->position.y, -0.05f);
+  // Through the pair operation: the body at the lower address takes the pair, the other leaves it.
+  HullBody* first = GuestAddress(a) < GuestAddress(b) ? a : b;
+  HullBody* second = first == a ? b : a;
+  qt::ClearCalls();
+  QT_EXPECT_EQ(FUN_00292d40(second, &first->base), 0);
+  QT_EXPECT_EQ(qt::Calls("BodyTouched"), 0u);
+  QT_EXPECT_EQ(FUN_00292d40(first, &second->base), 1);
+  QT_EXPECT_EQ(qt::Calls("BodyTouched"), 4u);
   // Apart: no pair, no touch.
   const Vector4 far{0.0f, 3.0f, 0.0f, 1.0f};
   FUN_00291d08(&b->base.rigid, &far);
@@ -433,4 +625,145 @@ QT_TEST(BodyPairs, HullBodiesPushEachOtherApartHullByHull) {
   qt::ClearCalls();
   QT_EXPECT_EQ(FUN_00290320(a, b), 1);
   QT_EXPECT_EQ(qt::Calls("BodyTouched"), 0u);
+}
+
+// Before each hull pair both owners are placed at their bodies: the whole matrix (the turn too)
+// unless the body follows by position only, which takes the translation alone, marks the position
+// newer and leaves an owner already there as it was; a placed owner goes on the moved list.
+QT_TEST(BodyPairs, OwnersPlacedAtTheirBodiesBeforeAHullPair) {
+  const struct {
+    const char* label;
+    bool position_only, there_already;
+  } cases[] = {{"the whole matrix", false, false},
+               {"the position only", true, false},
+               {"the position only, the owner there already", true, true}};
+  for (const auto& c : cases) {
+    qt::InitInstanceFramework();
+    qt::InstallBodyClassPorts();
+    qt::NewPhysicsWorld();
+    const BoundingBox box = Box(Vector4{-1, 0, -1, 1}, Vector4{1, 1, 1, 1});
+    InstanceContext* owners[2] = {qt::NewBodyOwner(), qt::NewBodyOwner()};
+    HullBody* bodies[2];
+    for (u32 k = 0; k < 2; ++k) {
+      qt::GiveModelHulls(owners[k], &box, 1);
+      bodies[k] = reinterpret_cast<HullBody*>(FUN_00290880(GamePhysicsWorld(), owners[k], 0));
+      FUN_0028f590(bodies[k], &owners[k]->collision);
+    }
+    HullBody* a = bodies[0];
+    InstanceContext* owner = owners[0];
+    Matrix4x4 turn;  // a quarter round y, at (1, 2, 3)
+    InitIdentityMatrix(&turn);
+    turn.m[0] = 0.0f, turn.m[2] = -1.0f, turn.m[8] = 1.0f, turn.m[10] = 0.0f;
+    turn.m[12] = 1.0f, turn.m[13] = 2.0f, turn.m[14] = 3.0f;
+    PlaceBodyAtMatrix(&a->base.rigid, &turn);
+    FUN_00289368(&a->base.rigid);
+    const Vector4 far{10.0f, 0.0f, 0.0f, 1.0f};
+    FUN_00291d08(&bodies[1]->base.rigid, &far);
+    FUN_00289368(&bodies[1]->base.rigid);
+    if (c.position_only) a->base.bits |= kBodyPositionOnly;
+    if (c.there_already) {
+      const Vector4 at{1.0f, 2.0f, 3.0f, 1.0f};
+      owner->place->MoveTo(&at);
+    }
+    RotateAndTranslate(owner->place);
+    owner->flags &= ~kContextOnMovedList;
+    const u64 stale = kPlacePositionNewer | kPlaceTranslationNewer;
+    QT_ASSERT_EQ(owner->place->flags & stale, 0u);
+    FUN_00290320(a, bodies[1]);
+    const Matrix4x4& m = owner->place->matrix;
+    const Vector4& p = owner->place->position;
+    const bool moved = !c.there_already;
+    if (((owner->flags & kContextOnMovedList) != 0) != moved) QT_FAIL(c.label);
+    if (c.position_only) {
+      if (p.x != 1.0f || p.y != 2.0f || p.z != 3.0f || p.w != 1.0f) QT_FAIL(c.label);
+      if (m.m[0] != 1.0f || m.m[10] != 1.0f) QT_FAIL(c.label);  // its turn kept
+      if ((owner->place->flags & stale) != (moved ? kPlacePositionNewer : 0u)) QT_FAIL(c.label);
+    } else {
+      const Matrix4x4& body = a->base.rigid.body_to_world;
+      for (u32 i = 0; i < 16; ++i)
+        if (m.m[i] != body.m[i]) QT_FAIL(c.label);
+      if (gm::Abs(m.m[2] + 1.0f) > 1e-6f || gm::Abs(m.m[13] - 2.0f) > 1e-6f) QT_FAIL(c.label);
+    }
+  }
+}
+
+// A sized body against a hull body's box hull (-1, -1, -1) to (1, 0.5, 1): an ellipsoid of semi-axes
+// r x (0.7, 0.5, 0.6), r 1, 0.1 into the top or a side meets it along that semi-axis alone (the
+// push halved as it moves); a sphere or an ellipsoid whose box meets the hull's but which stays
+// clear of it is not touched.
+QT_TEST(BodyPairs, SizedShapesAgainstAHullBodysHull) {
+  const struct {
+    const char* label;
+    bool ellipsoid;
+    f32 r;
+    Vector4 at, moved;
+    s32 touched;
+  } cases[] = {
+      {"an ellipsoid on the top", true, 1.0f, {0, 0.9f, 0, 1}, {0, 0.05f, 0, 1}, 1},
+      {"an ellipsoid at the side across x", true, 1.0f, {1.6f, 0, 0, 1}, {0.05f, 0, 0, 1}, 1},
+      {"an ellipsoid at the side across z", true, 1.0f, {0, 0, 1.5f, 1}, {0, 0, 0.05f, 1}, 1},
+      {"a sphere clear of the corner", false, 0.5f, {1.4f, 0.9f, 1.4f, 1}, {0, 0, 0, 1}, 0},
+      {"an ellipsoid clear of the top", true, 1.0f, {0, 1.2f, 0, 1}, {0, 0, 0, 1}, 0},
+  };
+  for (const auto& c : cases) {
+    SizedBody* s = Sphere(c.r, 0.0f, true);
+    s->ellipsoid = c.ellipsoid ? 1 : 0;
+    s->proportions[0] = 0.7f, s->proportions[1] = 0.5f, s->proportions[2] = 0.6f;
+    InstanceContext* owner = qt::NewBodyOwner();
+    const BoundingBox top = Box(Vector4{-1, -1, -1, 1}, Vector4{1, 0.5f, 1, 1});
+    qt::GiveModelHulls(owner, &top, 1);
+    auto* h = reinterpret_cast<HullBody*>(FUN_00290880(GamePhysicsWorld(), owner, 0));
+    FUN_00291d08(&s->base.rigid, &c.at);
+    FUN_00289368(&s->base.rigid);
+    s->base.touch = qt::PortIndex(&Touched);
+    qt::ClearCalls();
+    if (FUN_0028edb0(s, h) != c.touched) QT_FAIL(c.label);
+    if (qt::Calls("BodyTouched") != static_cast<u32>(c.touched)) QT_FAIL(c.label);
+    const Vector4* p = DynamicBodyPosition(&s->base);
+    if (!(gm::Abs(p->x - c.at.x - c.moved.x) <= 1e-4f) || !(gm::Abs(p->y - c.at.y - c.moved.y) <= 1e-4f) ||
+        !(gm::Abs(p->z - c.at.z - c.moved.z) <= 1e-4f))
+      QT_FAIL(c.label);
+  }
+}
+
+// The contact point handed on is the sphere's surface facing the hull, whatever the body's turn:
+// a sphere of radius 0.5 turned a quarter round x, 0.1 into the top, touches at its bottom, which
+// its owner's node is told.
+QT_TEST(BodyPairs, ATurnedSpheresContactPointFacesTheHull) {
+  SizedBody* s = Sphere(0.5f, 0.0f, true);
+  Matrix4x4 turn;
+  InitIdentityMatrix(&turn);
+  turn.m[5] = 0.0f, turn.m[6] = 1.0f, turn.m[9] = -1.0f, turn.m[10] = 0.0f;
+  turn.m[13] = 0.9f;
+  PlaceBodyAtMatrix(&s->base.rigid, &turn);
+  FUN_00289368(&s->base.rigid);
+  s->base.owner->flags |= 0x8000;  // its own node hears its touches
+  InstanceContext* owner = qt::NewBodyOwner();
+  const BoundingBox top = Box(Vector4{-1, -1, -1, 1}, Vector4{1, 0.5f, 1, 1});
+  qt::GiveModelHulls(owner, &top, 1);
+  auto* h = reinterpret_cast<HullBody*>(FUN_00290880(GamePhysicsWorld(), owner, 0));
+  s->base.rigid.momentum = Vector4{0, -1, 0, 1};
+  qt::ClearCalls();
+  QT_EXPECT_EQ(FUN_0028edb0(s, h), 1);
+  QT_ASSERT_GE(qt::Calls("ObjectNodeTouched"), 1u);
+  const f32 y = __builtin_bit_cast(f32, static_cast<u32>(qt::CallArg("ObjectNodeTouched", 0, 3)));
+  QT_EXPECT_NEAR(y, 0.45f, 1e-4f);
+}
+
+// Meeting an instance's hull drags the body first (a spin below the drag is stopped); an instance
+// without hulls is not met at all, nor one whose hull is only near.
+QT_TEST(BodyInstances, TheContactDragAndAnInstanceWithoutHulls) {
+  OverHull o = SphereOverHull();
+  o.s->base.rigid.angular_momentum = Vector4{0, 0.0005f, 0, 1};
+  FUN_0028efd8(o.s);
+  QT_EXPECT_EQ(o.s->base.rigid.touched, GuestAddress(o.p));
+  QT_EXPECT_EQ(o.s->base.rigid.angular_momentum.y, 0.0f);
+  InstanceContext* bare = wt::NewPlaced(Vector4{0, 0, 0, 1}, Vector4{1, 0.25f, 1, 1}, 1, 0x10);
+  QT_ASSERT_EQ(GetHullCount(&bare->collision), 0);
+  QT_EXPECT_EQ(FUN_0028f428(o.s, bare), 0);
+  // The instance's answer: 1 for its hull met, 0 for a hull only near.
+  QT_EXPECT_EQ(FUN_0028f428(o.s, o.p), 1);
+  const Vector4 near{1.4f, 0.4f, 1.4f, 1.0f};
+  FUN_00291d08(&o.s->base.rigid, &near);
+  QT_EXPECT_EQ(FUN_0028f428(o.s, o.p), 0);
 }

@@ -4,6 +4,7 @@
 // sized body (mass shares) and against a placement's hulls; the world triangle passes over an object's
 // contact list.
 #include "game/core/heap.h"
+#include "game/core/math/matrix.h"
 #include "game/core/object_place.h"
 #include "game/instances/instance_node.h"
 #include "game/instances/motion_records.h"
@@ -85,6 +86,7 @@ f32 F(u64 bits) { return __builtin_bit_cast(f32, static_cast<u32>(bits)); }
 // Where the object's instance stands.
 f32 X(const Obj& o) { return FUN_0019ab68(o.c->place)->position.x; }
 f32 Y(const Obj& o) { return FUN_0019ab68(o.c->place)->position.y; }
+f32 Z(const Obj& o) { return FUN_0019ab68(o.c->place)->position.z; }
 
 }  // namespace
 
@@ -97,6 +99,7 @@ QT_TEST(ColliderPass, GatesOfTheTwoLists) {
   } cases[] = {
       {"contact mode 2, context bit", 2, kTakesPart | kInQueries, false, true, true},
       {"contact mode 2, node bit 3 only", 2, kInQueries, true, true, true},
+      {"contact mode 8: still in the contact pass", 8, kTakesPart | kInQueries, false, true, true},
       {"contact mode 9: not in the contact pass", 9, kTakesPart | kInQueries, false, false, true},
       {"neither gate", 2, kInQueries, false, false, false},
   };
@@ -110,9 +113,14 @@ QT_TEST(ColliderPass, GatesOfTheTwoLists) {
     ConstructCollisionCache(list, o.c, 80);
     o.r->contact_list = GuestAddress(list);
     Count(o.r) = 7.0f;
+    o.r->push = Vector4{1, 1, 1, 1};
     qt::SetGameClock(1);
     CollideChunkRigidBodies(w.reg);
     if ((Count(o.r) == 0.0f) != c.contact) QT_FAIL(c.label);
+    // The contact pass starts from no push and no support, and nothing here gives either.
+    if (c.contact && (o.r->push.x != 0.0f || o.r->push.y != 0.0f || o.r->push.z != 0.0f))
+      QT_FAIL(c.label);
+    if (o.r->support != 0) QT_FAIL(c.label);
     if ((list->region_max.x != 0.0f) != c.motion) QT_FAIL(c.label);  // refreshed for its box
   }
   // Motion mode 3 changed to 9 keeps the record's motion entry and list: its motion pass still runs.
@@ -213,6 +221,38 @@ QT_TEST(ColliderPass, CarrierKeptFourPassesThenDroppedOnTheFifth) {
   QT_EXPECT_EQ(passes, 16u);
 }
 
+// Carried, the object's place is first brought up from a newer matrix, then its position kept in
+// the carrier's frame: the carrier's movement node stands at x 10, the object's matrix at x 3.
+QT_TEST(ColliderPass, TheCarriedPositionFromANewerMatrix) {
+  World w = NewWorld();
+  Obj o = NewObject(w, Vector4{0, 0, 0, 1}, 0.5f);
+  InstanceContext* carrier = qt::NewContext(nullptr);
+  auto* support = InitMovementNode(static_cast<MovementNode*>(MemoryAllocate(sizeof(MovementNode))));
+  qt::AddNodeToContext(carrier, &support->base);
+  Matrix4x4* frames[2] = {GetStartMatrix(support), GetCurrentMatrix(support)};
+  for (Matrix4x4* m : frames) {
+    InitIdentityMatrix(m);
+    m->m[12] = 10.0f;
+  }
+  o.r->support = GuestAddress(support);
+  CollideChunkRigidBodies(w.reg);
+  QT_ASSERT_EQ(o.r->carrier, carrier);
+  ObjectPlace* place = o.c->place;
+  place->matrix.m[12] = 3.0f;
+  place->flags |= kPlaceTranslationNewer;
+  CollideChunkRigidBodies(w.reg);
+  QT_EXPECT_EQ(place->position.x, 3.0f);
+  QT_EXPECT_EQ(place->flags & kPlaceTranslationNewer, 0u);
+  QT_EXPECT_NEAR(o.r->carrier_position.x, -7.0f, 1e-6f);
+  QT_EXPECT_NEAR(o.r->carrier_position.y, 0.0f, 1e-6f);
+  // A position newer than the matrix is kept as it is.
+  const Vector4 moved{4.0f, 0.0f, 0.0f, 1.0f};
+  place->MoveTo(&moved);
+  CollideChunkRigidBodies(w.reg);
+  QT_EXPECT_EQ(place->position.x, 4.0f);
+  QT_EXPECT_NEAR(o.r->carrier_position.x, -6.0f, 1e-6f);
+}
+
 namespace {
 
 s32 LinkedTouch(void*, u32 other, const Vector4*, const Vector4* k) {
@@ -261,6 +301,147 @@ QT_TEST(ObjectBodies, EqualMassesShareTheOverlapAndTheApproach) {
   QT_EXPECT_EQ(F(qt::CallArg("LinkedTouched", 0, 1)), -1.0f);
 }
 
+// The sized body's reaction: r = (2, 0, 0) (u = 0.5 of the approach (4, 0, 0)) against the limit
+// L in the three ways the record's flags choose; a reaction whose squared length is not above 0.01
+// is not told.
+QT_TEST(ObjectBodies, TheReactionAgainstTheLimit) {
+  const struct {
+    const char* label;
+    u32 flags;
+    f32 limit;
+    f32 told;  // x of the reaction told, 0 for none
+  } cases[] = {
+      {"scaled by the limit", 0, 3.0f, -6.0f},
+      {"limited, within the limit", 0x200000, 3.0f, -2.0f},
+      {"limited, beyond it", 0x200000, 0.5f, -0.5f},
+      {"the limit's length along r", 0x400000, 3.0f, -3.0f},
+      {"both flags: limited", 0x600000, 3.0f, -2.0f},
+      {"a reaction of length 0.12 is told", 0, 0.06f, -0.12f},
+      {"one of length 0.1 is not", 0, 0.05f, 0.0f},
+  };
+  for (const auto& c : cases) {
+    World w = NewWorld();
+    Obj o = NewObject(w, Vector4{0, 0, 0, 1}, 1.0f);
+    GiveMass(o, 2.0f);
+    o.r->flags_g = (o.r->flags_g & ~0x600000u) | c.flags;
+    o.r->tuning[9] = c.limit;
+    o.n->mover->velocity = o.n->mover->previous_velocity = Vector4{4, 0, 0, 1};
+    auto* s = reinterpret_cast<SizedBody*>(FUN_00290880(GamePhysicsWorld(), qt::NewBodyOwner(), 1));
+    s->size = 1.0f;
+    FUN_00289e88_n32(&s->base.rigid, 2.0f, 1.0f, 1.0f, 1.0f);
+    const Vector4 at{1.5f, 0, 0, 1};
+    FUN_00291d08(&s->base.rigid, &at);
+    FUN_00289368(&s->base.rigid);
+    const Vector4 sphere{0, 0, 0, 1.0f};
+    qt::ClearCalls();
+    if (FUN_00247ba0(o.r, &sphere, &s->base.rigid) != 1) QT_FAIL(c.label);
+    const bool told = c.told != 0.0f;
+    if ((qt::Calls("ObjectNodeTouched") == 1) != told || (qt::Calls("LinkedTouched") == 1) != told)
+      QT_FAIL(c.label);
+    if (told && gm::Abs(F(qt::CallArg("ObjectNodeTouched", 0, 5)) - c.told) > 1e-6f) QT_FAIL(c.label);
+    if (told && gm::Abs(F(qt::CallArg("LinkedTouched", 0, 1)) - c.told) > 1e-6f) QT_FAIL(c.label);
+  }
+}
+
+namespace {
+
+// An object of radius 1 at the origin (mass m1; no linked record for 0) against a sized body of size
+// 1 and mass m2 at `at`: the body's place, momentum and the object's velocity after the contact.
+struct ShareCase {
+  const char* label;
+  f32 m1, m2;
+  Vector4 at;
+  bool mover;
+  Vector4 q;       // the object's velocity and previous velocity
+  f32 vb;          // the body's velocity along x
+  u32 flags;       // G's reaction bits
+  f32 limit;
+  Vector4 at_after, momentum_after, velocity_after;
+  bool told;
+  f32 spin_z;      // the body's angular momentum about z after
+};
+
+bool Near(const Vector4& got, const Vector4& want) {
+  return gm::Abs(got.x - want.x) <= 1e-6f && gm::Abs(got.y - want.y) <= 1e-6f &&
+         gm::Abs(got.z - want.z) <= 1e-6f;
+}
+
+void CheckShares(const ShareCase* cases, u32 count) {
+  for (u32 k = 0; k < count; ++k) {
+    const ShareCase& c = cases[k];
+    World w = NewWorld();
+    Obj o = NewObject(w, Vector4{0, 0, 0, 1}, 1.0f);
+    if (c.m1 != 0.0f) GiveMass(o, c.m1);
+    if (c.mover)
+      o.n->mover->velocity = o.n->mover->previous_velocity = c.q;
+    else
+      o.n->mover = nullptr;
+    o.r->flags_g = (o.r->flags_g & ~0x600000u) | c.flags;
+    o.r->tuning[9] = c.limit;
+    auto* s = reinterpret_cast<SizedBody*>(FUN_00290880(GamePhysicsWorld(), qt::NewBodyOwner(), 1));
+    s->size = 1.0f;
+    FUN_00289e88_n32(&s->base.rigid, c.m2 != 0.0f ? c.m2 : 1.0f, 1.0f, 1.0f, 1.0f);
+    s->base.rigid.mass = c.m2;
+    FUN_00291d08(&s->base.rigid, &c.at);
+    FUN_00289368(&s->base.rigid);
+    const Vector4 vb{c.vb, 0, 0, 1};
+    SetLinearVelocity(&s->base.rigid, &vb);
+    const Vector4 sphere{0, 0, 0, 1.0f};
+    qt::ClearCalls();
+    if (FUN_00247ba0(o.r, &sphere, &s->base.rigid) != 1) QT_FAIL(c.label);
+    const Vector4* at = DynamicBodyPosition(&s->base);
+    if (!Near(*at, c.at_after) || at->w != 1.0f) QT_FAIL(c.label);
+    if (!Near(s->base.rigid.momentum, c.momentum_after)) QT_FAIL(c.label);
+    if (c.mover && !Near(o.n->mover->velocity, c.velocity_after)) QT_FAIL(c.label);
+    if ((qt::Calls("ObjectNodeTouched") == 1) != c.told) QT_FAIL(c.label);
+    const Vector4 spin{0, 0, c.spin_z, 1};
+    if (!Near(s->base.rigid.angular_momentum, spin)) QT_FAIL(c.label);
+  }
+}
+
+}  // namespace
+
+// The body's move: (f - d) x u along the centre line, u = m1 / (m1 + m2), 0 without masses; a body
+// at the object's centre has no line to move along.
+QT_TEST(ObjectBodies, TheBodysMoveAndTheMassShare) {
+  const Vector4 none{0, 0, 0, 1};
+  const ShareCase cases[] = {
+      {"a slant across y and z", 2, 2, {0, 0.9f, 1.2f, 1}, true, {0, 1.2f, 1.6f, 1}, 0, 0, 1.0f,
+       {0, 1.05f, 1.4f, 1}, {0, 0.6f, 0.8f, 1}, {0, 0.6f, 0.8f, 1}, true},
+      {"masses summing to 1", 0.5f, 0.5f, {1.5f, 0, 0, 1}, true, none, 0, 0, 1.0f,
+       {1.75f, 0, 0, 1}, none, none, false},
+      {"neither side has a mass: no share", 0, 0, {1.5f, 0, 0, 1}, true, none, 0, 0, 1.0f,
+       {1.5f, 0, 0, 1}, none, none, false},
+      {"a body nearer than 1", 2, 2, {0.8f, 0, 0, 1}, true, none, 0, 0, 1.0f, {1.4f, 0, 0, 1}, none,
+       none, false},
+      {"a body at the object's centre stays", 2, 2, {0, 0, 0, 1}, true, none, 0, 0, 1.0f, none, none,
+       none, false},
+  };
+  CheckShares(cases, sizeof(cases) / sizeof(cases[0]));
+}
+
+// The strike and the object's slowing only for an approach q . r above 0; an object without a mover
+// has no velocity to tell; a reaction too short for a direction has none along r.
+QT_TEST(ObjectBodies, TheStrikeOnlyForAnApproach) {
+  const Vector4 none{0, 0, 0, 1};
+  const ShareCase cases[] = {
+      {"a still object, the body coming: neither struck nor slowed", 2, 2, {1.5f, 0, 0, 1}, true,
+       none, -1.0f, 0, 1.0f, {1.75f, 0, 0, 1}, {-2.0f, 0, 0, 1}, none, true},
+      {"a slow approach (0.5) struck", 2, 2, {1.5f, 0, 0, 1}, true, {1, 0, 0, 1}, 0, 0, 1.0f,
+       {1.75f, 0, 0, 1}, {0.5f, 0, 0, 1}, {0.5f, 0, 0, 1}, true},
+      {"an object without a mover tells nothing", 2, 2, {1.5f, 0, 0, 1}, false, none, 0, 0, 1.0f,
+       {1.75f, 0, 0, 1}, none, none, false},
+      {"a reaction too short for a direction, along r", 2, 2, {1.5f, 0, 0, 1}, true,
+       {3e-5f, 0, 0, 1}, 0, 0x400000, 1e4f, {1.75f, 0, 0, 1}, {1.5e-5f, 0, 0, 1},
+       {1.5e-5f, 0, 0, 1}, false},
+      // Struck at the object's centre, 1.75 from the body's once it moved: a moment of 1.75 x 0.5
+      // about z from the strike's y.
+      {"an oblique strike turns the body", 2, 2, {1.5f, 0, 0, 1}, true, {1, 1, 0, 1}, 0, 0, 1.0f,
+       {1.75f, 0, 0, 1}, {0.5f, 0.5f, 0, 1}, {0.5f, 0.5f, 0, 1}, true, 0.875f},
+  };
+  CheckShares(cases, sizeof(cases) / sizeof(cases[0]));
+}
+
 QT_TEST(ObjectBodies, PlacementHulls) {
   const struct {
     const char* label;
@@ -294,6 +475,91 @@ QT_TEST(ObjectBodies, PlacementHulls) {
     if ((o.n->mover->previous_velocity.y == -1.0f) != c.answered) QT_FAIL(c.label);
     if (c.moved > 0.0f && (o.r->flags_g & 0x2) == 0) QT_FAIL(c.label);
   }
+  // The share to the bit: a sphere 0.25 deep whose instance stands at the origin moves up by
+  // 0.99 x 0.25 exactly.
+  World w = NewWorld();
+  Obj o = NewObject(w, Vector4{0, 0, 0, 1}, 0.5f);
+  InstanceContext* p = qt::NewContext(nullptr);
+  const Vector4 lo{-1, -0.5f, -1, 1}, hi{1, 0, 1, 1};
+  SetCollisionBox(&p->collision, &lo, &hi, 1, 1);
+  p->collision.flags |= 1;
+  RotateAndTranslate(p->place);
+  const Vector4 s{0, 0.25f, 0, 0.5f};
+  const BoundingBox box{{-0.5f, -0.25f, -0.5f, 1}, {0.5f, 0.75f, 0.5f, 1}};
+  QT_EXPECT_EQ(FUN_00248bb8(o.r, &s, &box, p, &p->collision), 1);
+  QT_EXPECT_BITS(Y(o), 0x3E7D70A4u);  // 0.99 (0x3F7D70A4) / 4
+}
+
+// The placement's hulls placed by its own matrix (turned over and moved away from the origin: the
+// sphere's centre brought into the hull's frame and the push turned back out), and the upright
+// cylinder's box (half extents h x factor, h, h x factor) at the sphere's centre in the object's
+// turn, which the pass first brings up to date. Every hull top is at y 0 in the world.
+QT_TEST(ObjectBodies, PlacementHullsTurnedOrUpright) {
+  const struct {
+    const char* label;
+    bool turned_placement;   // turned half round x, at (5, 0, 0)
+    bool cylinder;
+    f32 factor;
+    bool turned_object;      // a quarter round z, its matrix left stale
+    Vector4 centre;          // the sphere's (the instance stands at the origin, or x 5)
+    f32 dx, dy, dz;          // the object's move
+  } cases[] = {
+      {"a sphere on a turned, moved placement", true, false, 1.0f, false, {5, 0.4f, 0, 1}, 0, 0.099f,
+       0},
+      // Over the hull's edge, d = sqrt(0.13) from it: 0.99 (0.5 - d) along (0.2, 0.3) / d.
+      {"a cylinder at the sphere's centre, not the instance's", false, true, 1.0f, false,
+       {1.2f, 0.3f, 0, 1}, 0.0765766f, 0.1148649f, 0},
+      {"the same over the edge across z", false, true, 1.0f, false, {0, 0.3f, 1.2f, 1}, 0,
+       0.1148649f, 0.0765766f},
+      {"a wide cylinder stood on end by its turn", false, true, 2.0f, true, {0, 0.4f, 0, 1}, 0,
+       0.594f, 0},
+  };
+  for (const auto& c : cases) {
+    World w = NewWorld();
+    Obj o = NewObject(w, Vector4{c.turned_placement ? 5.0f : 0.0f, 0, 0, 1}, 0.5f);
+    if (c.cylinder) o.r->flags_f = (o.r->flags_f & ~kBodyModeMask) | kObjectCylinderMode;
+    o.r->tuning[2] = c.factor;
+    if (c.turned_object) {
+      const Vector4 quarter{0, 0, 0.70710678f, 0.70710678f};
+      o.c->place->TurnTo(&quarter);
+    }
+    o.n->mover->velocity = Vector4{0, -1, 0, 1};
+    InstanceContext* p = qt::NewContext(nullptr);
+    if (c.turned_placement) {
+      const Vector4 lo{-1, 0, -1, 1}, hi{1, 0.5f, 1, 1};
+      SetCollisionBox(&p->collision, &lo, &hi, 1, 1);
+      Matrix4x4 m;
+      InitIdentityMatrix(&m);
+      m.m[5] = -1.0f, m.m[10] = -1.0f, m.m[12] = 5.0f;
+      SetPlaceMatrix(p->place, &m);
+    } else {
+      const Vector4 lo{-1, -0.5f, -1, 1}, hi{1, 0, 1, 1};
+      SetCollisionBox(&p->collision, &lo, &hi, 1, 1);
+      RotateAndTranslate(p->place);
+    }
+    p->collision.flags |= 1;
+    const Vector4 s{c.centre.x, c.centre.y, c.centre.z, 0.5f};
+    const BoundingBox box{{s.x - 1.0f, s.y - 0.5f, s.z - 1.0f, 1}, {s.x + 1.0f, s.y + 0.5f, s.z + 1.0f, 1}};
+    const f32 x0 = X(o), y0 = Y(o), z0 = Z(o);
+    if (FUN_00248bb8(o.r, &s, &box, p, &p->collision) != 1) QT_FAIL(c.label);
+    if (!(gm::Abs(X(o) - x0 - c.dx) <= 1e-5f) || !(gm::Abs(Y(o) - y0 - c.dy) <= 1e-5f) ||
+        !(gm::Abs(Z(o) - z0 - c.dz) <= 1e-5f))
+      QT_FAIL(c.label);
+  }
+  // An object attached under the placement (itself attachable) never meets its hulls.
+  World w = NewWorld();
+  Obj o = NewObject(w, Vector4{0, 0.4f, 0, 1}, 0.5f);
+  InstanceContext* p = qt::NewContext(nullptr);
+  const Vector4 lo{-1, -0.5f, -1, 1}, hi{1, 0, 1, 1};
+  SetCollisionBox(&p->collision, &lo, &hi, 1, 1);
+  p->collision.flags |= 1;
+  RotateAndTranslate(p->place);
+  p->flags |= kTakesPart;
+  o.c->attachment_parent = p;
+  const Vector4 s{0, 0.4f, 0, 0.5f};
+  const BoundingBox box{{-0.5f, -0.1f, -0.5f, 1}, {0.5f, 0.9f, 0.5f, 1}};
+  QT_EXPECT_EQ(FUN_00248bb8(o.r, &s, &box, p, &p->collision), 0);
+  QT_EXPECT_EQ(Y(o), 0.4f);
 }
 
 QT_TEST(ObjectPairs, SpheresMoveApart) {
@@ -310,6 +576,9 @@ QT_TEST(ObjectPairs, SpheresMoveApart) {
       {"A fixed: B moves 0.25", 2.0f, 1.5f, 1.5f, true, false, 1, 0, 0.25f},
       {"B fixed: A moves 0.25", 2.0f, 1.5f, 1.5f, false, true, 1, -0.25f, 0},
       {"no longer than the limiting radius", 0.5f, 1.5f, 0.1f, true, false, 1, 0, 0.1f},
+      {"B fixed: no longer than A's radius", 0.5f, 0.1f, 1.5f, false, true, 1, -0.1f, 0},
+      {"both within the lesser radius, A's", 0.5f, 0.1f, 1.5f, false, false, 1, -0.1f, 0.1f},
+      {"both within the lesser radius, B's", 0.5f, 1.5f, 0.1f, false, false, 1, -0.1f, 0.1f},
   };
   for (const auto& c : cases) {
     World w = NewWorld();
@@ -321,13 +590,181 @@ QT_TEST(ObjectPairs, SpheresMoveApart) {
     if (FUN_002498c8(a.r, &sa, &sb, b.r) != c.contact) QT_FAIL(c.label);
     if (gm::Abs(X(a) - c.move_a) > 1e-6f || gm::Abs(X(b) - c.dx - c.move_b) > 1e-6f) QT_FAIL(c.label);
   }
-  // Attached instances never meet.
+}
+
+QT_TEST(ObjectPairs, AttachedOrApartAcross) {
+  // Attached instances never meet when the one up the chain may be attached (context flag 0x40).
+  const struct {
+    const char* label;
+    bool b_under_a;
+    u32 flags_a, flags_b;
+    s32 contact;
+  } attached[] = {
+      {"B under an attachable A", true, kTakesPart, kTakesPart, 0},
+      {"B under A, A not attachable", true, 0, kTakesPart, 1},
+      {"A under an attachable B", false, 0, kTakesPart, 0},
+      {"A under B, B not attachable", false, kTakesPart, 0, 1},
+  };
+  for (const auto& c : attached) {
+    World w = NewWorld();
+    Obj a = NewObject(w, Vector4{0, 0, 0, 1}, 1.5f);
+    Obj b = NewObject(w, Vector4{2, 0, 0, 1}, 1.5f);
+    (c.b_under_a ? b : a).c->attachment_parent = (c.b_under_a ? a : b).c;
+    a.c->flags = (a.c->flags & ~kTakesPart) | c.flags_a;
+    b.c->flags = (b.c->flags & ~kTakesPart) | c.flags_b;
+    const Vector4 sa{0, 0, 0, 1.5f}, sb{2, 0, 0, 1.5f};
+    if (FUN_002498c8(a.r, &sa, &sb, b.r) != c.contact) QT_FAIL(c.label);
+  }
+  // Centres apart across y and z: the moves lie along the centre line, 0.125 each.
   World w = NewWorld();
   Obj a = NewObject(w, Vector4{0, 0, 0, 1}, 1.5f);
-  Obj b = NewObject(w, Vector4{2, 0, 0, 1}, 1.5f);
-  b.c->attachment_parent = a.c;
-  const Vector4 sa{0, 0, 0, 1.5f}, sb{2, 0, 0, 1.5f};
-  QT_EXPECT_EQ(FUN_002498c8(a.r, &sa, &sb, b.r), 0);
+  Obj b = NewObject(w, Vector4{0, 1.2f, 1.6f, 1}, 1.5f);
+  const Vector4 sa{0, 0, 0, 1.5f}, sb{0, 1.2f, 1.6f, 1.5f};
+  QT_EXPECT_EQ(FUN_002498c8(a.r, &sa, &sb, b.r), 1);
+  QT_EXPECT_NEAR(Y(a), -0.075f, 1e-6f);
+  QT_EXPECT_NEAR(Z(a), -0.1f, 1e-6f);
+  QT_EXPECT_NEAR(Y(b), 1.2f + 0.075f, 1e-6f);
+  QT_EXPECT_NEAR(Z(b), 1.6f + 0.1f, 1e-6f);
+}
+
+// The knock A's node is told: (v.x^2 + v.z^2) (v . u) 0.3 x 2 for the last move v (B's, when both
+// move) and A's mover velocity u, against the activity's steps (6.4e-11 raises it by 4, 1.6e-11
+// by 3).
+QT_TEST(ObjectPairs, TheKnockOfTheMove) {
+  const struct {
+    f32 move;  // each side's move, I^2 / 4 for centres 1 apart
+    u32 knock;
+  } cases[] = {{5.5e-4f, 4}, {4.5e-4f, 3}};
+  for (const auto& c : cases) {
+    World w = NewWorld();
+    const f32 r = (1.0f + 2.0f * gm::Sqrt(c.move)) * 0.5f;
+    Obj a = NewObject(w, Vector4{0, 0, 0, 1}, r);
+    Obj b = NewObject(w, Vector4{1, 0, 0, 1}, r);
+    a.n->mover->velocity = Vector4{1, 0, 0, 1};
+    const Vector4 sa{0, 0, 0, r}, sb{1, 0, 0, r};
+    QT_EXPECT_EQ(FUN_002498c8(a.r, &sa, &sb, b.r), 1);
+    QT_EXPECT_EQ(a.n->sense_word & 0xFFu, c.knock);
+    QT_EXPECT_EQ(b.n->sense_word & 0xFFu, 0u);
+  }
+}
+
+QT_TEST(ObjectPairs, MovesNoLongerThanTheLimit) {
+  const struct {
+    const char* label;
+    f32 a, b;  // b < 0: the one-limit form
+    f32 x, y;
+  } cases[] = {
+      {"longer than the limit", 2.5f, -1.0f, 1.5f, 2.0f},
+      {"shorter: left", 10.0f, -1.0f, 3.0f, 4.0f},
+      {"the lesser of two limits, the first", 2.5f, 4.0f, 1.5f, 2.0f},
+      {"the lesser of two limits, the second", 4.0f, 2.5f, 1.5f, 2.0f},
+  };
+  for (const auto& c : cases) {
+    Vector4 v{3.0f, 4.0f, 0.0f, 1.0f};
+    if (c.b < 0.0f)
+      FUN_002548d8_n32(0, &v, c.a);
+    else
+      FUN_00254868_n32(0, &v, c.a, c.b);
+    if (gm::Abs(v.x - c.x) > 1e-6f || gm::Abs(v.y - c.y) > 1e-6f || v.z != 0.0f) QT_FAIL(c.label);
+  }
+  // A length only equal to the limit is not above it: a zero vector under a zero limit is left.
+  Vector4 zero{0.0f, 0.0f, 0.0f, 1.0f};
+  FUN_002548d8_n32(0, &zero, 0.0f);
+  QT_EXPECT_EQ(zero.x, 0.0f);
+  QT_EXPECT_EQ(zero.y, 0.0f);
+  QT_EXPECT_EQ(zero.z, 0.0f);
+}
+
+namespace {
+
+s32 SurfaceMessage(void* self, u32 message, u32 from, u32 zero) {
+  return static_cast<s32>(qt::NeighbourCall("SurfaceMessage", 0, self, message, from, zero));
+}
+
+// The object's record, whose slot 9 records "SurfaceMessage" (record, message, sender, 0).
+void GiveSurfaceRecord(const Obj& o) {
+  u8* linked = qt::NewBlock(96);
+  qt::FieldAt<u32>(linked, 64) = qt::ClassTable::New(12).Entry(9 * 8, &SurfaceMessage).address();
+  o.n->prototype.linked_record = GuestAddress(linked);
+}
+
+// One hull over the instance's box whose surface record `id` has the flags word `flags` (its byte
+// +9's bit 0, flags 0x100, sends the surface's message).
+CollisionSurface* GiveHullSurface(InstanceContext* c, const Vector4& lo, const Vector4& hi, u16 id,
+                                  u32 flags) {
+  SetCollisionBox(&c->collision, &lo, &hi, 1, 1);
+  SetHullOwnSurface(&c->collision, 0, id);
+  CopyHullSurfaces(&c->collision);
+  CollisionSurface* s = CollisionSurfaceAt(id);
+  InitCollisionSurface(s);
+  s->flags = flags;
+  return s;
+}
+
+// Whether `to`'s record was told `s`'s message from `from`.
+bool Told(const Obj& to, const CollisionSurface* s, const InstanceContext* from) {
+  for (u32 k = 0; k < qt::Calls("SurfaceMessage"); ++k) {
+    if (qt::CallArg("SurfaceMessage", k, 0) == to.n->prototype.linked_record &&
+        qt::CallArg("SurfaceMessage", k, 1) == GuestAddress(s) + 64 &&
+        qt::CallArg("SurfaceMessage", k, 2) == GuestAddress(from) &&
+        qt::CallArg("SurfaceMessage", k, 3) == 0)
+      return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+QT_TEST(ObjectPairs, SurfaceMessagesGoToTheOtherSide) {
+  const struct {
+    const char* label;
+    u32 flags_a, flags_b;
+    bool to_b, to_a;
+    bool cylinder;
+  } cases[] = {
+      {"A's surface sends: B's record told", 0x100, 0, true, false, false},
+      {"B's surface sends: A's record told", 0, 0x100, false, true, false},
+      {"both send", 0x100, 0x100, true, true, false},
+      {"the neighbouring bit sends nothing", 0x200, 0x200, false, false, false},
+      {"cylinders tell as well", 0x100, 0x100, true, true, true},
+  };
+  for (const auto& c : cases) {
+    World w = NewWorld();
+    Obj a = NewObject(w, Vector4{0, 0, 0, 1}, 1.5f);
+    Obj b = NewObject(w, Vector4{2, 0, 0, 1}, 1.5f);
+    const Vector4 lo{-1.5f, -1.5f, -1.5f, 1}, hi{1.5f, 1.5f, 1.5f, 1};
+    CollisionSurface* sa = GiveHullSurface(a.c, lo, hi, 20, c.flags_a);
+    CollisionSurface* sb = GiveHullSurface(b.c, lo, hi, 21, c.flags_b);
+    GiveSurfaceRecord(a);
+    GiveSurfaceRecord(b);
+    if (c.cylinder) a.r->flags_f = (a.r->flags_f & ~kBodyModeMask) | kObjectCylinderMode;
+    qt::ClearCalls();
+    const Vector4 spa{0, 0, 0, 1.5f}, spb{2, 0, 0, 1.5f};
+    if (FUN_002498c8(a.r, &spa, &spb, b.r) != 1) QT_FAIL(c.label);
+    if (Told(b, sa, a.c) != c.to_b || Told(a, sb, b.c) != c.to_a) QT_FAIL(c.label);
+  }
+  // A placement's hull that pushes the object out tells the object's record its surface's message;
+  // an object without a record is told nothing.
+  const struct {
+    u32 flags;
+    bool record;
+  } hulls[] = {{0x100u, true}, {0x200u, true}, {0x100u, false}};
+  for (const auto& h : hulls) {
+    const u32 flags = h.flags;
+    World w = NewWorld();
+    Obj o = NewObject(w, Vector4{0, 0.4f, 0, 1}, 0.5f);
+    if (h.record) GiveSurfaceRecord(o);
+    InstanceContext* p = qt::NewContext(nullptr);
+    CollisionSurface* s = GiveHullSurface(p, Vector4{-1, -0.5f, -1, 1}, Vector4{1, 0, 1, 1}, 22, flags);
+    p->collision.flags |= 1;
+    RotateAndTranslate(p->place);
+    const Vector4 sphere{0, 0.4f, 0, 0.5f};
+    const BoundingBox box{{-0.5f, -0.1f, -0.5f, 1}, {0.5f, 0.9f, 0.5f, 1}};
+    qt::ClearCalls();
+    QT_EXPECT_EQ(FUN_00248bb8(o.r, &sphere, &box, p, &p->collision), 1);
+    QT_EXPECT_EQ(Told(o, s, p), flags == 0x100u && h.record);
+    if (!h.record) QT_EXPECT_EQ(qt::Calls("SurfaceMessage"), 0u);
+  }
 }
 
 QT_TEST(ObjectPairs, CylindersMoveOnlyAcross) {
@@ -345,6 +782,85 @@ QT_TEST(ObjectPairs, CylindersMoveOnlyAcross) {
     if (FUN_002498c8(a.r, &sa, &sb, b.r) != c.contact) QT_FAIL(c.label);
     if (Y(a) != 0.0f || Y(b) != c.dy) QT_FAIL(c.label);  // never a vertical move
     if ((X(a) != 0.0f) != (c.contact != 0) || (X(b) != 1.5f) != (c.contact != 0)) QT_FAIL(c.label);
+  }
+}
+
+namespace {
+
+struct CylinderCase {
+  const char* label;
+  f32 x, y, z;
+  bool fixed_a, fixed_b;
+  s32 contact;
+  f32 a_x, a_z, b_x, b_z;  // each side's move across
+};
+
+// Each case in a world of its own (one world takes a tenth of the kit's class tables).
+void CheckCylinderMoves(const CylinderCase* cases, u32 count) {
+  for (u32 k = 0; k < count; ++k) {
+    const CylinderCase& c = cases[k];
+    World w = NewWorld();
+    Obj a = NewObject(w, Vector4{0, 0, 0, 1}, 1.0f);
+    Obj b = NewObject(w, Vector4{c.x, c.y, c.z, 1}, 1.0f);
+    a.r->flags_f = (a.r->flags_f & ~kBodyModeMask) | kObjectCylinderMode;
+    if (c.fixed_a) a.r->flags_f |= kObjectFixed;
+    if (c.fixed_b) b.r->flags_f |= kObjectFixed;
+    const Vector4 sa{0, 0, 0, 1.0f}, sb{c.x, c.y, c.z, 1.0f};
+    if (FUN_002498c8(a.r, &sa, &sb, b.r) != c.contact) QT_FAIL(c.label);
+    if (gm::Abs(X(a) - c.a_x) > 1e-6f || gm::Abs(Z(a) - c.a_z) > 1e-6f) QT_FAIL(c.label);
+    if (gm::Abs(X(b) - c.x - c.b_x) > 1e-6f || gm::Abs(Z(b) - c.z - c.b_z) > 1e-6f)
+      QT_FAIL(c.label);
+    if (Y(a) != 0.0f || Y(b) != c.y) QT_FAIL(c.label);
+  }
+}
+
+}  // namespace
+
+// Upright cylinders of half-height 1 and radius factor 1, B's axis at (x, z) from A's and B's
+// centre y above: the offset q across, the overlap v = 2 - q; with C = v / 2q each mover takes C^2
+// of the offset, one side fixed the other v / q of C times it, each move no longer than the
+// half-heights.
+QT_TEST(ObjectPairs, CylinderMoves) {
+  const CylinderCase cases[] = {
+      {"both move", 1.5f, 1.0f, 0, false, false, 1, -1.0f / 24, 0, 1.0f / 24, 0},
+      {"A fixed: B moves", 1.5f, 0, 0, true, false, 1, 0, 0, 1.0f / 12, 0},
+      {"B fixed: A moves", 1.5f, 0, 0, false, true, 1, -1.0f / 12, 0, 0, 0},
+      {"apart along z", 0, 0, 1.5f, false, false, 1, 0, -1.0f / 24, 0, 1.0f / 24},
+      {"axes 0.5 apart: within the half-heights", 0.5f, 0, 0, false, false, 1, -1.0f, 0, 1.0f, 0},
+      {"axes 0.5 apart, A fixed", 0.5f, 0, 0, true, false, 1, 0, 0, 1.0f, 0},
+      {"coincident axes: in contact, not moved", 0, 0.5f, 0, false, false, 1, 0, 0, 0, 0},
+      {"spans touching, B above", 1.5f, 2.0f, 0, false, false, 1, -1.0f / 24, 0, 1.0f / 24, 0},
+      {"spans touching, B below", 1.5f, -2.0f, 0, false, false, 1, -1.0f / 24, 0, 1.0f / 24, 0},
+      {"just touching across", 2.0f, 0, 0, false, false, 0, 0, 0, 0, 0},
+  };
+  CheckCylinderMoves(cases, sizeof(cases) / sizeof(cases[0]));
+}
+
+// The same with one side fixed: A's move within its own half-height when B is fixed, and coincident
+// axes (no offset to scale, v / q taken as 0) moving neither side.
+QT_TEST(ObjectPairs, CylinderMovesOfOneFixedSide) {
+  const CylinderCase cases[] = {
+      {"axes 0.5 apart, B fixed", 0.5f, 0, 0, false, true, 1, -1.0f, 0, 0, 0},
+      {"coincident axes, A fixed: not moved", 0, 0.5f, 0, true, false, 1, 0, 0, 0, 0},
+      {"coincident axes, B fixed: not moved", 0, 0.5f, 0, false, true, 1, 0, 0, 0, 0},
+  };
+  CheckCylinderMoves(cases, sizeof(cases) / sizeof(cases[0]));
+}
+
+QT_TEST(ObjectPairs, CylinderMovesWithinTheLesserHalfHeight) {
+  // Half-heights 1 and 0.3, axes 0.2 apart: each move (1.5125 long) no longer than the lesser, 0.3.
+  const struct {
+    f32 wa, wb;
+  } heights[] = {{1.0f, 0.3f}, {0.3f, 1.0f}};
+  for (const auto& c : heights) {
+    World w = NewWorld();
+    Obj a = NewObject(w, Vector4{0, 0, 0, 1}, c.wa);
+    Obj b = NewObject(w, Vector4{0.2f, 0, 0, 1}, c.wb);
+    a.r->flags_f = (a.r->flags_f & ~kBodyModeMask) | kObjectCylinderMode;
+    const Vector4 sa{0, 0, 0, c.wa}, sb{0.2f, 0, 0, c.wb};
+    QT_EXPECT_EQ(FUN_002498c8(a.r, &sa, &sb, b.r), 1);
+    QT_EXPECT_NEAR(X(a), -0.3f, 1e-6f);
+    QT_EXPECT_NEAR(X(b), 0.5f, 1e-6f);
   }
 }
 
@@ -461,4 +977,106 @@ QT_TEST(ObjectTriangles, VelocityFilterAndTheEllipsoid) {
     if (touched != c.touched) QT_FAIL(c.label);
     if ((Y(t) > 0.4f) != (c.touched != 0)) QT_FAIL(c.label);
   }
+}
+
+// The motion pass over the floor at y 0 by the object's motion mode (F bits 4-7): mode 6 the blended
+// pass (blend 1 moves it the whole 0.1), 5 the ellipsoid pass, others the sphere pass (0.99 of the
+// lift); F bit 10 or 11, or a stopped clock, keeps it off the world.
+QT_TEST(ColliderPass, TheMotionPassByMode) {
+  const struct {
+    const char* label;
+    u32 mode, f_bits;
+    bool running;
+    f32 moved;
+    f32 x = 3.0f, factor = 1.0f;  // the sphere's centre x, the radius factor
+  } cases[] = {
+      {"mode 6: the blended pass", 6, 0, true, 0.1f},
+      {"mode 3: the sphere pass", 3, 0, true, 0.099f},
+      {"mode 5: the ellipsoid pass, as high over a floor", 5, 0, true, 0.099f},
+      // 0.2 past the floor's edge the sphere meets the edge, the ellipsoid half as wide does not.
+      {"mode 5, factor 0.5, past the floor's edge: clear", 5, 0, true, 0.0f, 10.2f, 0.5f},
+      {"F bit 10: off the world", 3, 0x400, true, 0.0f},
+      {"F bit 11: off the world", 3, 0x800, true, 0.0f},
+      {"the clock stopped", 3, 0, false, 0.0f},
+  };
+  for (const auto& c : cases) {
+    Obj o = OverTriangles(false, false);
+    o.r->tuning[6] = 1.0f;
+    o.r->tuning[2] = c.factor;
+    o.n->prototype.box_centre.x = c.x;
+    o.r->flags_f = (o.r->flags_f & ~kColliderModeMask) | c.mode << 4 | c.f_bits;
+    qt::SetGameClock(1, c.running);
+    o.r->flags_f &= ~(kObjectTouchedWorld | kObjectTouched);
+    FUN_00249510(o.r);
+    QT_EXPECT_NEAR(Y(o) - 0.4f, c.moved, 1e-6f);
+    const u32 touched = c.moved != 0.0f ? kObjectTouchedWorld | kObjectTouched : 0u;
+    QT_EXPECT_EQ(o.r->flags_f & (kObjectTouchedWorld | kObjectTouched), touched);
+  }
+}
+
+// The contact box around the sphere (x, y, z) +- r, a cylinder's x and z +- r x its radius factor:
+// objects far out on the negative side still meet their neighbours along each axis, and a cylinder
+// of factor 2 reaches one 2.5 away across x or z; a placement's hulls under an object are met
+// through the pass and counted.
+QT_TEST(ColliderPass, TheContactBoxAndWhatItMeets) {
+  const struct {
+    const char* label;
+    Vector4 b;        // the other's centre; A at (-10, -10, -10)
+    f32 ra, rb;
+    bool cylinder;    // A an upright cylinder of factor 2
+  } cases[] = {
+      {"apart across x", {-8, -10, -10, 1}, 1.5f, 1.5f, false},
+      {"apart across y", {-10, -8, -10, 1}, 1.5f, 1.5f, false},
+      {"apart across z", {-10, -10, -8, 1}, 1.5f, 1.5f, false},
+      {"a cylinder reaching across x", {-7.5f, -10, -10, 1}, 1.0f, 1.0f, true},
+      {"a cylinder reaching across z", {-10, -10, -7.5f, 1}, 1.0f, 1.0f, true},
+  };
+  for (const auto& c : cases) {
+    World w = NewWorld();
+    Obj a = NewObject(w, Vector4{-10, -10, -10, 1}, c.ra);
+    Obj b = NewObject(w, c.b, c.rb);
+    QT_ASSERT_LT(GuestAddress(a.c), GuestAddress(b.c));  // A's pass takes the pair
+    if (c.cylinder) {
+      a.r->flags_f = (a.r->flags_f & ~kBodyModeMask) | kObjectCylinderMode;
+      a.r->tuning[2] = 2.0f;
+    }
+    CollideChunkRigidBodies(w.reg);
+    if (Count(a.r) != 1.0f) QT_FAIL(c.label);
+  }
+  {
+    // The instance the object is linked to is left out of its query.
+    World w = NewWorld();
+    Obj a = NewObject(w, Vector4{0, 0, 0, 1}, 1.5f);
+    Obj b = NewObject(w, Vector4{2, 0, 0, 1}, 1.5f);
+    QT_ASSERT_LT(GuestAddress(a.c), GuestAddress(b.c));
+    a.c->collision.skip_partner = GuestAddress(b.c);
+    CollideChunkRigidBodies(w.reg);
+    QT_EXPECT_EQ(Count(a.r), 0.0f);
+    QT_EXPECT_EQ(X(a), 0.0f);
+  }
+  {
+    // The query asks for instances of context flag 0x10: one without it is not met.
+    World w = NewWorld();
+    Obj a = NewObject(w, Vector4{0, 0, 0, 1}, 1.5f);
+    Obj b = NewObject(w, Vector4{2, 0, 0, 1}, 1.5f, kTakesPart);
+    QT_ASSERT_LT(GuestAddress(a.c), GuestAddress(b.c));
+    CollideChunkRigidBodies(w.reg);
+    QT_EXPECT_EQ(Count(a.r), 0.0f);
+    QT_EXPECT_EQ(X(a), 0.0f);
+  }
+  World w = NewWorld();
+  Obj o = NewObject(w, Vector4{0, 0.4f, 0, 1}, 0.5f);
+  o.r->push = Vector4{1, 1, 1, 1};
+  InstanceContext* p = qt::NewContext(nullptr);
+  p->flags |= kInQueries;
+  p->nodes.classes = 1;  // of a kind the query asks for
+  const Vector4 lo{-1, -0.5f, -1, 1}, hi{1, 0, 1, 1};
+  SetCollisionBox(&p->collision, &lo, &hi, 1, 1);
+  p->collision.flags |= 1;
+  RotateAndTranslate(p->place);
+  GetInstanceHullBounds(&p->collision, &p->place->matrix, WorldBox(&p->collision));
+  qt::SortIntoChunk(w.chunk, p);
+  CollideChunkRigidBodies(w.reg);
+  QT_EXPECT_EQ(Count(o.r), 1.0f);
+  QT_EXPECT_NEAR(Y(o), 0.4f + 0.099f, 1e-6f);
 }

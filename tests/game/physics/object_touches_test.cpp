@@ -293,10 +293,15 @@ QT_TEST(ObjectTouches, ForceVolumes) {
     u16 active;
     f32 pushed;  // the mover's velocity x after one second
     bool starts;  // the queued motion (the record has a body)
+    bool body = true;
+    bool turned = false;  // the volume a quarter round y, its matrix left stale
+    f32 pushed_z = 0.0f;
   } cases[] = {
       {"an inactive volume", 1, 0, 0.0f, false},
       {"one active volume", 1, 1, 2.0f, true},
       {"only 32 of 40 act", 40, 1, 64.0f, true},
+      {"one active volume, the record without a body", 1, 1, 2.0f, false, false},
+      {"a turned volume turns its force", 1, 1, 0.0f, true, true, true, -2.0f},
   };
   for (const auto& c : cases) {
     Start();
@@ -305,7 +310,7 @@ QT_TEST(ObjectTouches, ForceVolumes) {
     qt::GiveChunkGrid(chunk);
     Rig o = NewObject(1.0f);
     o.record->flags_f |= 1u;  // contact mode 1: into the mover
-    o.record->dynamic_body = GuestAddress(FUN_00290880(GamePhysicsWorld(), o.context, 1));
+    if (c.body) o.record->dynamic_body = GuestAddress(FUN_00290880(GamePhysicsWorld(), o.context, 1));
     const Vector4 lo{-0.5f, -0.5f, -0.5f, 1.0f}, hi{0.5f, 0.5f, 0.5f, 1.0f};
     SetCollisionBox(&o.context->collision, &lo, &hi, 0, 1);
     wt::Move(o.context, Vector4{0.0f, 0.0f, 0.0f, 1.0f});
@@ -319,6 +324,10 @@ QT_TEST(ObjectTouches, ForceVolumes) {
       qt::AddNodeToContext(v, node);
       wt::Move(v, Vector4{0, 0, 0, 1});
       qt::SortIntoChunk(chunk, v);
+      if (c.turned) {
+        const Vector4 quarter{0, 0.70710678f, 0, 0.70710678f};
+        v->place->TurnTo(&quarter);
+      }
     }
     qr::guest::TimeToTicks() = 1.0f;
     GetContextClock(o.context)->time = 2;
@@ -327,7 +336,8 @@ QT_TEST(ObjectTouches, ForceVolumes) {
     o.node->queued_motion = GuestAddress(queued);
     qt::ClearCalls();
     FUN_002480c0(o.record);
-    if (!Near(o.mover->velocity.x, c.pushed)) QT_FAIL(c.label);
+    if (!Near(o.mover->velocity.x, c.pushed) || !Near(o.mover->velocity.z, c.pushed_z))
+      QT_FAIL(c.label);
     const bool started = o.node->trajectory != nullptr && CurrentBlock(o.node->trajectory) == queued;
     if (started != c.starts) QT_FAIL(c.label);
   }
@@ -338,12 +348,14 @@ QT_TEST(ObjectTouches, SoftSeparation) {
     const char* label;
     Vector4 centre;
     f32 strength;
-    f32 moved;  // along x, away from the placement
+    f32 moved;  // along the placement's axis, away from it
   } cases[] = {
       {"coincident centres", {0.0f, 0.0f, 0.0f, 1.0f}, 1.0f, 0.0f},
       {"never past the radius", {1.0f, 0.0f, 0.0f, 1.0f}, 100.0f, -0.5f},
       {"strength 0", {1.0f, 0.0f, 0.0f, 1.0f}, 0.0f, 0.0f},
       {"far: r^2 M / (d^2 - e^2)", {10.0f, 0.0f, 0.0f, 1.0f}, 1.0f, -0.25f / 96.0f},
+      {"far along y", {0.0f, 10.0f, 0.0f, 1.0f}, 1.0f, -0.25f / 96.0f},
+      {"far along z", {0.0f, 0.0f, 10.0f, 1.0f}, 1.0f, -0.25f / 96.0f},
   };
   for (const auto& c : cases) {
     Start();
@@ -358,6 +370,10 @@ QT_TEST(ObjectTouches, SoftSeparation) {
     Vector4 probe{0.0f, 0.0f, 0.0f, 0.5f};
     FUN_00248a68(o.record, &probe, &query);
     const Vector4 at = FUN_0019ab68(o.context->place)->position;
-    if (!Near(at.x, c.moved, 1e-6f) || at.y != 0.0f) QT_FAIL(c.label);
+    // Along the placement's axis, away from it.
+    const f32 want[3] = {c.centre.x != 0.0f ? c.moved : 0.0f, c.centre.y != 0.0f ? c.moved : 0.0f,
+                         c.centre.z != 0.0f ? c.moved : 0.0f};
+    if (!Near(at.x, want[0], 1e-6f) || !Near(at.y, want[1], 1e-6f) || !Near(at.z, want[2], 1e-6f))
+      QT_FAIL(c.label);
   }
 }
