@@ -16,6 +16,7 @@
 #include "game/script/behaviour_runner.h"
 #include "game/script/control_packet.h"
 #include "game/script/key_path.h"
+#include "game/testkit/animation/cutscene_skip_kit.h"
 #include "game/testkit/builders.h"
 #include "game/testkit/instances/agent_kit.h"
 #include "game/testkit/qtest.h"
@@ -77,6 +78,14 @@ QT_TEST(PacketExecutor, StampsTheRunnerAndEndsPacketsWithoutMotion) {
       QT_EXPECT_EQ(s.agent->flight_record->mover, s.agent->mover);
     }
   }
+
+  // An agent a cutscene skip drives starts its packet owing the skipped frames: bit 31 alone.
+  PacketScene skipped;
+  qt::SkipDrives(&skipped.agent->prototype.base);
+  skipped.r->packet = KitPacket(Kind(1)).Build();
+  ExecuteControlPacket(skipped.r, skipped.clock);
+  QT_EXPECT_EQ(static_cast<u32>(skipped.r->catch_up), 0x80000000u);
+  qt::NoSkip();
 }
 
 QT_TEST(PacketExecutor, WaitTimesAndWaitStates) {
@@ -118,6 +127,15 @@ QT_TEST(PacketExecutor, WaitTimesAndWaitStates) {
   QT_EXPECT_EQ(s.agent->prototype.focus.instance, watched);
   QT_EXPECT_EQ(s.agent->prototype.flags & (kAgentFocusInstance | kAgentFocusPosition), kAgentFocusInstance);
   QT_EXPECT_EQ(s.r->flags & kRunnerMotionRunning, kRunnerMotionRunning);
+
+  // Receiver 251 under a wait state keeps the focus object awake as the focus.
+  PacketScene u;
+  u.agent->prototype.focus.instance = watched;
+  u.agent->prototype.flags |= kAgentFocusInstance | kAgentFocusPosition;
+  u.r->packet = KitPacket().Raw(0, 251).Raw(21, 0x1234u).Build();
+  ExecuteControlPacket(u.r, u.clock);
+  QT_EXPECT_EQ(u.agent->prototype.focus.instance, watched);
+  QT_EXPECT_EQ(u.agent->prototype.flags & (kAgentFocusInstance | kAgentFocusPosition), kAgentFocusInstance);
 
   // Without a receiver slot the focus stays.
   PacketScene t;
@@ -175,6 +193,55 @@ QT_TEST(PacketExecutor, MissingObjectsStopThePacketUntouched) {
   }
 }
 
+QT_TEST(PacketExecutor, DesignatorsThatAimWithoutStopping) {
+  // A mode-0 move without offset slots goes to the target itself, or to the origin without one.
+  struct Row {
+    const char* label;
+    u32 code;
+    bool player;     // a played instance at x 5
+    u32 agent_flag;  // kAgentPlayerPositionValid / kAgentFocusPosition
+    f32 target_x;    // stored player position x 8, focus position x 9
+  };
+  static const Row rows[] = {
+      {"242 the played instance", 242, true, 0, 5.0f},
+      {"242 without a player: no target", 242, false, 0, 0.0f},
+      {"246 the stored player position", 246, false, kAgentPlayerPositionValid, 8.0f},
+      {"246 without its flag: no target", 246, false, kAgentFocusPosition, 0.0f},
+      {"252 the focus position", 252, false, kAgentFocusPosition, 9.0f},
+      {"252 without its flag: no target", 252, false, kAgentPlayerPositionValid, 0.0f},
+      {"255 no target", 255, true, kAgentPlayerPositionValid | kAgentFocusPosition, 0.0f},
+  };
+  for (const Row& row : rows) {
+    PacketScene s;
+    InstanceContext* played = qt::NewAgentContext(nullptr, qt::NewTestAgent());
+    qt::SetPlacePosition(played, 5.0f, 0.0f, 0.0f);
+    qt::SetPlayedInstance(row.player ? played : nullptr);
+    s.agent->player_position = Vector4{8.0f, 0.0f, 0.0f, 1.0f};
+    s.agent->prototype.focus.position = Vector4{9.0f, 0.0f, 0.0f, 1.0f};
+    s.agent->prototype.flags |= row.agent_flag;
+    s.r->packet = KitPacket(kMoves | Kind(1)).Raw(1, row.code).Build();
+    ExecuteControlPacket(s.r, s.clock);
+    QT_EXPECT_TRUE(s.r->packet != nullptr);
+    QT_ASSERT_TRUE(s.agent->move_record != nullptr);
+    QT_EXPECT_BITS(s.agent->move_record->target.x, B(row.target_x));
+    qt::SetPlayedInstance(nullptr);
+  }
+
+  // The track bit makes the target instance the tracked one; without it the tracked one stays.
+  static const bool kTracks[] = {true, false};
+  for (const bool track : kTracks) {
+    PacketScene s;
+    InstanceContext* played = qt::NewAgentContext(nullptr, qt::NewTestAgent());
+    InstanceContext* before = qt::NewAgentContext(nullptr, qt::NewTestAgent());
+    qt::SetPlayedInstance(played);
+    s.agent->tracked_target = before;
+    s.r->packet = KitPacket((track ? kPacketTracks : 0) | kMoves | Kind(1)).Raw(1, 242).Build();
+    ExecuteControlPacket(s.r, s.clock);
+    QT_EXPECT_EQ(s.agent->tracked_target, track ? played : before);
+    qt::SetPlayedInstance(nullptr);
+  }
+}
+
 QT_TEST(PacketExecutor, KeysByNumberAndByDesignator) {
   struct Row {
     const char* label;
@@ -213,13 +280,16 @@ QT_TEST(PacketExecutor, TurningKindsFaceTheNeighbourKey) {
     const char* label;
     u32 kind;
     u8 key_flags;
+    u32 code;   // the key aimed at, of keys at x 10, 20, 30
     f32 yaw_y;  // the wanted facing's y (w is its magnitude's partner)
   };
   const Row rows[] = {
-      {"kind 5 forwards: toward the next key along +x", kPacketKindTimedTurn, 0, 0.70710677f},
-      {"kind 6 backwards: toward the previous key along -x", 6, kKeysBackwards, -0.70710677f},
-      {"no facing flag: unchanged", kPacketKindTimedTurn, kNoKeyFacing, 0.0f},
-      {"kind 1 does not face", 1, 0, 0.0f},
+      {"kind 5 forwards: toward the next key along +x", kPacketKindTimedTurn, 0, 1, 0.70710677f},
+      {"kind 6 backwards: toward the previous key along -x", 6, kKeysBackwards, 1, -0.70710677f},
+      {"forwards from the last key: the first, along -x", kPacketKindTimedTurn, 0, 2, -0.70710677f},
+      {"backwards from the first key: the last, along +x", 6, kKeysBackwards, 0, 0.70710677f},
+      {"no facing flag: unchanged", kPacketKindTimedTurn, kNoKeyFacing, 1, 0.0f},
+      {"kind 1 does not face", 1, 0, 1, 0.0f},
   };
   for (const Row& row : rows) {
     qt::AgentParts parts;
@@ -228,7 +298,7 @@ QT_TEST(PacketExecutor, TurningKindsFaceTheNeighbourKey) {
     s.AddKeys(3);
     s.agent->key_path->flags |= row.key_flags;
     s.agent->wanted_facing = Vector4{0.0f, 0.0f, 0.0f, 1.0f};
-    s.r->packet = KitPacket(Kind(row.kind)).Raw(1, 1).Build();
+    s.r->packet = KitPacket(Kind(row.kind)).Raw(1, row.code).Build();
     ExecuteControlPacket(s.r, s.clock);
     // The heading's arc-cosine polynomial is good to a few angle units.
     QT_EXPECT_NEAR(s.agent->wanted_facing.y, row.yaw_y, 1e-4f);
@@ -278,16 +348,28 @@ QT_TEST(PacketExecutor, StraightMovesAndRamps) {
 }
 
 QT_TEST(PacketExecutor, ThrownAndSteeredKinds) {
-  PacketScene thrown;
-  thrown.r->packet = TenAlongX(kMoves | Kind(kPacketKindThrown)).Float(16, 2.0f).Float(17, 3.0f).Float(19, -1.0f).Build();
-  ExecuteControlPacket(thrown.r, thrown.clock);
-  PacketFlightRecord* f = thrown.agent->flight_record;
-  QT_ASSERT_TRUE(f != nullptr);
-  QT_EXPECT_EQ(f->flags & kFlightModeMask, 0u);
-  QT_EXPECT_EQ(f->flags & 2u, 2u);  // slot 19 below 0
-  QT_EXPECT_BITS(f->vector.x, B(20.0f));
-  QT_EXPECT_BITS(f->tuning[0], B(2.0f));
-  QT_EXPECT_BITS(f->tuning[1], B(3.0f));
+  struct Thrown {
+    const char* label;
+    f32 slot19;
+    u32 backwards;  // flight flag bit 1
+  };
+  static const Thrown throws[] = {
+      {"slot 19 below 0: thrown backwards", -1.0f, 2u},
+      {"slot 19 at 0: forwards", 0.0f, 0u},
+  };
+  for (const Thrown& row : throws) {
+    PacketScene thrown;
+    thrown.r->packet =
+        TenAlongX(kMoves | Kind(kPacketKindThrown)).Float(16, 2.0f).Float(17, 3.0f).Float(19, row.slot19).Build();
+    ExecuteControlPacket(thrown.r, thrown.clock);
+    PacketFlightRecord* f = thrown.agent->flight_record;
+    QT_ASSERT_TRUE(f != nullptr);
+    QT_EXPECT_EQ(f->flags & kFlightModeMask, 0u);
+    QT_EXPECT_EQ(f->flags & 2u, row.backwards);
+    QT_EXPECT_BITS(f->vector.x, B(20.0f));
+    QT_EXPECT_BITS(f->tuning[0], B(2.0f));
+    QT_EXPECT_BITS(f->tuning[1], B(3.0f));
+  }
 
   struct Row {
     const char* label;
