@@ -402,20 +402,31 @@ QT_TEST(PacketExecutor, ThrownAndSteeredKinds) {
 }
 
 QT_TEST(PacketExecutor, TimedTurns) {
+  constexpr u32 kQuarterY = 0x3FC90FDBu;  // π/2 about y
   struct Row {
     const char* label;
     KitPacket packet;
-    u32 rate;  // bits; 0: 1 / the duration, a quarter turn's π/4
+    u32 rate;        // bits; 0: 1 / the duration
+    f32 duration;    // a quarter turn measures π/4 (the half-angle), to a few angle units
+    u32 done;        // the Mover's done bits
+    f32 turn_speed;  // radians a second
+    bool ramped;
   };
   // Mode 2 with every Euler slot given turns to the agent's own rotation: no angle to turn.
   const Row rows[] = {
       {"a ramped turn of no duration: inverse 10,000",
        KitPacket(kTurns | Kind(5) | kOwnPlace).Float(3, 1.0f).Float(7, 0).Float(8, 0).Float(9, 0).Float(19, 0).Float(20, 0),
-       0x461C4000u},
+       0x461C4000u, 0.0f, 3, 1.0f, true},
       {"an unramped one: 1e30", KitPacket(kTurns | Kind(5) | kOwnPlace).Float(3, 1.0f).Float(7, 0).Float(8, 0).Float(9, 0),
-       kLargeBits},
-      {"a quarter turn about y at one radian a second",
-       KitPacket(kTurns | Kind(5) | kOwnPlace).Float(3, 1.0f).Raw(8, 0x3FC90FDBu), 0},
+       kLargeBits, 0.0f, 3, 1.0f, false},
+      {"a quarter turn about y at one radian a second", KitPacket(kTurns | Kind(5) | kOwnPlace).Float(3, 1.0f).Raw(8, kQuarterY),
+       0, 0.7853982f, kMoverMoveDone, 1.0f, false},
+      {"ramps 1 and 0.5 at two radians a second: π/8, less half of each, plus each",
+       KitPacket(kTurns | Kind(5) | kOwnPlace).Float(3, 2.0f).Raw(8, kQuarterY).Float(20, 1.0f).Float(19, 0.5f), 0,
+       0.3926991f + 0.75f, kMoverMoveDone, 2.0f, true},
+      {"a ramp of -2 leaves less than nothing: no duration, inverse 10,000",
+       KitPacket(kTurns | Kind(5) | kOwnPlace).Float(3, 2.0f).Raw(8, kQuarterY).Float(20, -2.0f), 0x461C4000u, 0.0f,
+       kMoverMoveDone, 2.0f, true},
   };
   for (const Row& row : rows) {
     PacketScene s;
@@ -425,13 +436,17 @@ QT_TEST(PacketExecutor, TimedTurns) {
     if (row.rate != 0) {
       QT_EXPECT_BITS(m->duration, B(0.0f));
       QT_EXPECT_BITS(m->rate, row.rate);
-      QT_EXPECT_EQ(m->flags & 3u, 3u);  // the turn is done already
     } else {
-      QT_EXPECT_NEAR(m->duration, 0.7853982f, 2e-4f);  // the half-angle measure of a quarter turn
+      QT_EXPECT_NEAR(m->duration, row.duration, 2e-4f);
       QT_EXPECT_NEAR(m->rate * m->duration, 1.0f, 1e-6f);
-      QT_EXPECT_EQ(m->flags & 3u, kMoverMoveDone);
     }
-    QT_EXPECT_NEAR(m->turn_speed, 1.0f, 1e-4f);
+    QT_EXPECT_EQ(m->flags & 3u, row.done);
+    QT_EXPECT_NEAR(m->turn_speed, row.turn_speed, 1e-4f);
+    QT_EXPECT_EQ((s.agent->prototype.flags & kAgentRamped) != 0, row.ramped);
+    if (row.ramped) {
+      QT_EXPECT_NEAR(m->speed, row.turn_speed, 1e-4f);
+      QT_EXPECT_NEAR(s.agent->move_record->ramp_amount, row.done == 3 ? 0.0f : 0.7853982f, 2e-4f);
+    }
   }
 }
 
