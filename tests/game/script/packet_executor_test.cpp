@@ -10,6 +10,7 @@
 #include "game/instances/instance_context.h"
 #include "game/instances/instance_node.h"
 #include "game/instances/motion_records.h"
+#include "game/instances/placement_store.h"
 #include "game/instances/reference.h"
 #include "game/physics/object_rigid_body.h"
 #include "game/script/behaviour_assignment.h"
@@ -447,6 +448,36 @@ QT_TEST(PacketExecutor, TimedTurns) {
       QT_EXPECT_NEAR(m->speed, row.turn_speed, 1e-4f);
       QT_EXPECT_NEAR(s.agent->move_record->ramp_amount, row.done == 3 ? 0.0f : 0.7853982f, 2e-4f);
     }
+  }
+}
+
+QT_TEST(PacketExecutor, ATurnWithinToleranceIsDoneAtOnce) {
+  // From the zero rotation to a spawn rotation off by one component (mode 1, every Euler slot
+  // given): done up to 5e-5 exactly, not one float above it.
+  constexpr u32 kTolerance = 0x3851B717u;  // 5e-5
+  struct Row {
+    const char* label;
+    u32 component;  // x, y, z, w
+    u32 bits;
+    u32 done;  // the Mover's done bits
+  };
+  static const Row rows[] = {
+      {"x at the tolerance", 0, kTolerance, 3},      {"x past it", 0, kTolerance + 1, kMoverMoveDone},
+      {"y at the tolerance", 1, kTolerance, 3},      {"y past it", 1, kTolerance + 1, kMoverMoveDone},
+      {"z at the tolerance", 2, kTolerance, 3},      {"z past it", 2, kTolerance + 1, kMoverMoveDone},
+      {"w at the tolerance", 3, kTolerance, 3},      {"w past it", 3, kTolerance + 1, kMoverMoveDone},
+      {"z below zero past it", 2, kTolerance + 1 + 0x80000000u, kMoverMoveDone},
+  };
+  for (const Row& row : rows) {
+    PacketScene s;
+    s.context->place->rotation = Vector4{0.0f, 0.0f, 0.0f, 0.0f};
+    s.context->place->flags &= ~kPlaceMatrixNewer;
+    CharacterPlacement* spawn = s.agent->prototype.current_placement;
+    spawn->rotation = Vector4{0.0f, 0.0f, 0.0f, 0.0f};
+    (&spawn->rotation.x)[row.component] = __builtin_bit_cast(f32, row.bits);
+    s.r->packet = KitPacket(kTurns | Kind(1) | 1u).Float(7, 0).Float(8, 0).Float(9, 0).Build();
+    ExecuteControlPacket(s.r, s.clock);
+    QT_EXPECT_EQ(s.agent->mover->flags & 3u, row.done);
   }
 }
 
