@@ -1,6 +1,7 @@
 // The control-packet executor on the kit's agent: the runner's timing and waits, packets stopped
 // for a missing object, keys and their facing, straight, ramped, launched, thrown and steered
 // set-ups, timed turns and face-the-move turns, and the trajectory's start pose.
+#include "game/agents/head_tracking.h"
 #include "game/agents/trajectory.h"
 #include "game/core/clock.h"
 #include "game/core/heap.h"
@@ -21,6 +22,7 @@
 #include "game/testkit/builders.h"
 #include "game/testkit/instances/agent_kit.h"
 #include "game/testkit/qtest.h"
+#include "game/testkit/script/route_kit.h"
 #include "game/testkit/script/packet_kit.h"
 
 namespace {
@@ -87,6 +89,32 @@ QT_TEST(PacketExecutor, StampsTheRunnerAndEndsPacketsWithoutMotion) {
   ExecuteControlPacket(skipped.r, skipped.clock);
   QT_EXPECT_EQ(static_cast<u32>(skipped.r->catch_up), 0x80000000u);
   qt::NoSkip();
+
+  // A packet that neither translates nor faces a move makes no move record.
+  PacketScene turning;
+  turning.r->packet = TenAlongX(kTurns | Kind(1)).Build();
+  ExecuteControlPacket(turning.r, turning.clock);
+  QT_EXPECT_EQ(turning.agent->move_record, nullptr);
+
+  // A pose given in slot 22 goes to the runner, and the move's target is not resolved: it stays
+  // at the new record's origin.
+  struct Pose {
+    u32 slot22;  // kMissing: absent
+    u8 pose;
+    u32 target_x;  // bits
+  };
+  constexpr u32 kMissing = 0xFFFFFFFFu;
+  static const Pose poses[] = {{kMissing, 255, B(11.0f)}, {0, 0, B(0.0f)}, {0x1FE, 254, B(0.0f)}};
+  for (const Pose& row : poses) {
+    PacketScene s;
+    KitPacket p = TenAlongX(kMoves | Kind(1));
+    if (row.slot22 != kMissing) p.Raw(22, row.slot22);
+    s.r->packet = p.Build();
+    ExecuteControlPacket(s.r, s.clock);
+    QT_EXPECT_EQ(s.r->pose, row.pose);
+    QT_ASSERT_TRUE(s.agent->move_record != nullptr);
+    QT_EXPECT_BITS(s.agent->move_record->target.x, row.target_x);
+  }
 }
 
 QT_TEST(PacketExecutor, WaitTimesAndWaitStates) {
@@ -228,6 +256,46 @@ QT_TEST(PacketExecutor, DesignatorsThatAimWithoutStopping) {
     qt::SetPlayedInstance(nullptr);
   }
 
+  // 250 the current route point, 249 the next one (the route walks entries 2, 1, 0 to its goal).
+  struct RouteRow {
+    const char* label;
+    u32 code;
+    f32 target_x;
+    u8 position_after;
+  };
+  static const RouteRow route_rows[] = {
+      {"250 the route's current point", 250, 1.0f, 2},
+      {"249 the next point, the route advanced", 249, 2.0f, 1},
+  };
+  for (const RouteRow& row : route_rows) {
+    qt::AgentParts parts;
+    parts.key_path = true;
+    PacketScene s(parts);
+    qt::AddRouteChain(qt::NewRouteGraph(), 3, 4);  // points at x 0, 1, 2, 3
+    const qt::RouteEntrySpec entries[] = {{3, 3}, {3, 2}, {3, 1}};
+    SetRoute(s.agent->key_path, qt::NewRoutePath(entries));
+    s.r->packet = KitPacket(kMoves | Kind(1)).Raw(1, row.code).Build();
+    ExecuteControlPacket(s.r, s.clock);
+    QT_ASSERT_TRUE(s.agent->move_record != nullptr);
+    QT_EXPECT_BITS(s.agent->move_record->target.x, B(row.target_x));
+    QT_EXPECT_EQ(s.agent->key_path->route_position, row.position_after);
+  }
+
+  // 245 the instance the head tracking heard; a reference to nothing stops the packet.
+  for (u32 heard = 0; heard < 2; ++heard) {
+    qt::AgentParts parts;
+    parts.hearing = true;
+    PacketScene s(parts);
+    InstanceContext* source = qt::NewAgentContext(nullptr, qt::NewTestAgent());
+    qt::SetPlacePosition(source, 6.0f, 0.0f, 0.0f);
+    s.agent->hearing->target = qt::NewRecord<ReferenceRecord>();
+    s.agent->hearing->target->target = heard != 0 ? source : nullptr;
+    s.r->packet = KitPacket(kMoves | Kind(1)).Raw(1, 245).Build();
+    ExecuteControlPacket(s.r, s.clock);
+    QT_EXPECT_EQ(s.r->packet != nullptr, heard != 0);
+    if (heard != 0) QT_EXPECT_BITS(s.agent->move_record->target.x, B(6.0f));
+  }
+
   // The track bit makes the target instance the tracked one; without it the tracked one stays.
   static const bool kTracks[] = {true, false};
   for (const bool track : kTracks) {
@@ -304,6 +372,33 @@ QT_TEST(PacketExecutor, TurningKindsFaceTheNeighbourKey) {
     // The heading's arc-cosine polynomial is good to a few angle units.
     QT_EXPECT_NEAR(s.agent->wanted_facing.y, row.yaw_y, 1e-4f);
     QT_EXPECT_NEAR(s.agent->wanted_facing.w, row.yaw_y != 0.0f ? 0.70710677f : 1.0f, 1e-4f);
+  }
+}
+
+QT_TEST(PacketExecutor, EachKindsMoveSetUp) {
+  // 10 units along +x at speed 5 (gravity 2 for the thrown kind, a flight time 1 for the launch).
+  struct Row {
+    u32 kind;
+    bool interpolated;  // agent flag bit 24
+    s32 flight_mode;    // -1: no flight record
+    u32 duration;       // the Mover's, bits
+  };
+  static const Row rows[] = {
+      {0, true, -1, B(2.0f)},   {1, false, -1, 0},        {2, false, -1, 0},        {3, false, 0, 0},
+      {4, true, 1, B(1.0f)},    {5, true, -1, B(2.0f)},   {6, false, -1, 0},        {7, false, -1, 0},
+      {8, true, -1, B(2.0f)},   {9, false, 3, 0},         {10, false, 3, 0},        {11, false, 3, 0},
+      {12, false, 3, 0},        {13, false, 3, 0},        {14, true, -1, B(2.0f)},  {15, true, -1, B(2.0f)},
+  };
+  for (const Row& row : rows) {
+    PacketScene s;
+    s.r->packet = TenAlongX(kMoves | Kind(row.kind)).Float(2, 5.0f).Float(11, 1.0f).Build();
+    ExecuteControlPacket(s.r, s.clock);
+    QT_EXPECT_EQ((s.agent->prototype.flags & kAgentInterpolated) != 0, row.interpolated);
+    const PacketFlightRecord* f = s.agent->flight_record;
+    QT_EXPECT_EQ(f == nullptr ? -1 : static_cast<s32>((f->flags & kFlightModeMask) >> kFlightModeShift),
+                 row.flight_mode);
+    QT_EXPECT_BITS(s.agent->mover->duration, row.duration);
+    QT_EXPECT_EQ(s.agent->mover->flags & kMoverMoveDone, 0u);
   }
 }
 
@@ -493,6 +588,9 @@ QT_TEST(PacketExecutor, FaceTheMoveWithAllOrSomeEulerSlots) {
        0.70710677f},
       {"slot 8 alone: the move's quarter turn and the given quarter turn", TenAlongX(kMoves | kTurns | kPacketFacesMove | Kind(1)).Raw(8, 0x3FC90FDBu),
        1.0f, 0.0f},
+      {"not translating: the turn still faces the move",
+       TenAlongX(kTurns | kPacketFacesMove | Kind(1)).Float(7, 0).Raw(8, 0x3FC90FDBu).Float(9, 0), 0.70710677f,
+       0.70710677f},
   };
   for (const Row& row : rows) {
     PacketScene s;
@@ -504,9 +602,9 @@ QT_TEST(PacketExecutor, FaceTheMoveWithAllOrSomeEulerSlots) {
     QT_EXPECT_NEAR(__builtin_fabsf(t->target.w), row.w, 1e-4f);
     QT_EXPECT_NEAR(t->target.x, 0.0f, 1e-5f);
     QT_EXPECT_NEAR(t->target.z, 0.0f, 1e-5f);
-    // The trajectory starts from the start rotation and position.
+    // The trajectory starts from the start rotation, and from the start position when translating.
     const TrajectoryPose* pose = reinterpret_cast<const TrajectoryPose*>(s.agent->trajectory);
     QT_EXPECT_BITS(pose->rotation.w, B(1.0f));
-    QT_EXPECT_BITS(pose->position.x, B(1.0f));
+    QT_EXPECT_BITS(pose->position.x, (row.packet.mode() & kMoves) != 0 ? B(1.0f) : B(0.0f));
   }
 }
