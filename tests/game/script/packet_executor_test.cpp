@@ -418,6 +418,10 @@ QT_TEST(PacketExecutor, StraightMovesAndRamps) {
        TenAlongX(kMoves | (2u << kPacketRampRequestShift)).Float(2, 5.0f), B(2.0f), B(0.5f), B(0.0f), B(5.0f), false},
       {"speed 0: an unbounded duration and no velocity", TenAlongX(kMoves), 0x7F800000u, B(0.0f), B(0.0f), B(0.0f),
        false},
+      {"200,000 a second: 5e-5 s exactly, too short to invert: 1e30", TenAlongX(kMoves).Float(2, 200000.0f), 0x3851B717u,
+       kLargeBits, 0x72FC6F7Cu, B(0.0f), false},
+      {"a float slower: one float longer, inverted", TenAlongX(kMoves).Raw(2, B(200000.0f) - 1), 0x3851B718u, 0x469C3FFFu,
+       0x48434FFEu, B(0.0f), false},
   };
   for (const Row& row : rows) {
     PacketScene s;
