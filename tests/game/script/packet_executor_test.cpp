@@ -229,7 +229,7 @@ QT_TEST(PacketExecutor, DesignatorsThatAimWithoutStopping) {
     u32 code;
     bool player;     // a played instance at x 5
     u32 agent_flag;  // kAgentPlayerPositionValid / kAgentFocusPosition
-    f32 target_x;    // stored player position x 8, focus position x 9
+    f32 target_x;    // stored player position x 8, focus position x 9, focus object x 4
   };
   static const Row rows[] = {
       {"242 the played instance", 242, true, 0, 5.0f},
@@ -238,6 +238,7 @@ QT_TEST(PacketExecutor, DesignatorsThatAimWithoutStopping) {
       {"246 without its flag: no target", 246, false, kAgentFocusPosition, 0.0f},
       {"252 the focus position", 252, false, kAgentFocusPosition, 9.0f},
       {"252 without its flag: no target", 252, false, kAgentPlayerPositionValid, 0.0f},
+      {"251 the focus object", 251, false, kAgentFocusInstance, 4.0f},
       {"255 no target", 255, true, kAgentPlayerPositionValid | kAgentFocusPosition, 0.0f},
   };
   for (const Row& row : rows) {
@@ -247,6 +248,11 @@ QT_TEST(PacketExecutor, DesignatorsThatAimWithoutStopping) {
     qt::SetPlayedInstance(row.player ? played : nullptr);
     s.agent->player_position = Vector4{8.0f, 0.0f, 0.0f, 1.0f};
     s.agent->prototype.focus.position = Vector4{9.0f, 0.0f, 0.0f, 1.0f};
+    if ((row.agent_flag & kAgentFocusInstance) != 0) {
+      InstanceContext* focus = qt::NewAgentContext(nullptr, qt::NewTestAgent());
+      qt::SetPlacePosition(focus, 4.0f, 0.0f, 0.0f);
+      s.agent->prototype.focus.instance = focus;
+    }
     s.agent->prototype.flags |= row.agent_flag;
     s.r->packet = KitPacket(kMoves | Kind(1)).Raw(1, row.code).Build();
     ExecuteControlPacket(s.r, s.clock);
@@ -409,19 +415,23 @@ QT_TEST(PacketExecutor, StraightMovesAndRamps) {
     u32 duration, rate;  // bits
     u32 velocity_x, cruise_x;
     bool ramped;
+    u32 speed = B(5.0f);  // the Mover's, slot 2
   };
   const Row rows[] = {
       {"10 units at speed 5: 2 s", TenAlongX(kMoves).Float(2, 5.0f), B(2.0f), B(0.5f), B(5.0f), B(0.0f), false},
       {"ramps 1 and 1: 3 s, the velocity parked as cruise velocity",
        TenAlongX(kMoves).Float(2, 5.0f).Float(19, 1.0f).Float(20, 1.0f), B(3.0f), 0, B(0.0f), 0, true},
+      {"slot 20 alone: the other ramp counts 0, 2.5 s", TenAlongX(kMoves).Float(2, 5.0f).Float(20, 1.0f), B(2.5f), 0,
+       B(0.0f), 0, true},
+      {"slot 19 alone: 2.5 s", TenAlongX(kMoves).Float(2, 5.0f).Float(19, 1.0f), B(2.5f), 0, B(0.0f), 0, true},
       {"the ramp request parks the velocity without ramp slots",
        TenAlongX(kMoves | (2u << kPacketRampRequestShift)).Float(2, 5.0f), B(2.0f), B(0.5f), B(0.0f), B(5.0f), false},
       {"speed 0: an unbounded duration and no velocity", TenAlongX(kMoves), 0x7F800000u, B(0.0f), B(0.0f), B(0.0f),
-       false},
+       false, B(0.0f)},
       {"200,000 a second: 5e-5 s exactly, too short to invert: 1e30", TenAlongX(kMoves).Float(2, 200000.0f), 0x3851B717u,
-       kLargeBits, 0x72FC6F7Cu, B(0.0f), false},
+       kLargeBits, 0x72FC6F7Cu, B(0.0f), false, B(200000.0f)},
       {"a float slower: one float longer, inverted", TenAlongX(kMoves).Raw(2, B(200000.0f) - 1), 0x3851B718u, 0x469C3FFFu,
-       0x48434FFEu, B(0.0f), false},
+       0x48434FFEu, B(0.0f), false, B(200000.0f) - 1},
   };
   for (const Row& row : rows) {
     PacketScene s;
@@ -433,11 +443,14 @@ QT_TEST(PacketExecutor, StraightMovesAndRamps) {
     QT_EXPECT_EQ(s.agent->prototype.flags & kAgentInterpolated, kAgentInterpolated);
     QT_EXPECT_EQ(m->flags & 3u, kMoverTurnDone);
     QT_EXPECT_BITS(m->velocity.x, row.velocity_x);
+    QT_EXPECT_BITS(m->velocity.y, B(0.0f));
+    QT_EXPECT_BITS(m->velocity.z, B(0.0f));
     QT_EXPECT_BITS(m->velocity.w, B(1.0f));
+    QT_EXPECT_BITS(m->speed, row.speed);
     if (row.ramped) {
       QT_EXPECT_BITS(s.agent->move_record->ramp_amount, B(10.0f));
-      QT_EXPECT_NEAR(m->rate, 0.33333334f, 1e-6f);
-      QT_EXPECT_NEAR(m->previous_velocity.x, 3.3333333f, 1e-5f);
+      QT_EXPECT_NEAR(m->rate * m->duration, 1.0f, 1e-6f);
+      QT_EXPECT_NEAR(m->previous_velocity.x, 10.0f * m->rate, 1e-5f);
     } else {
       QT_EXPECT_BITS(m->rate, row.rate);
       QT_EXPECT_BITS(m->previous_velocity.x, row.cruise_x);
