@@ -90,6 +90,35 @@ QT_TEST(PacketExecutor, StampsTheRunnerAndEndsPacketsWithoutMotion) {
   QT_EXPECT_EQ(static_cast<u32>(skipped.r->catch_up), 0x80000000u);
   qt::NoSkip();
 
+  // The trajectory takes the start rotation only when rotating, the start position only when
+  // translating, and the rotation's Euler angles only when a pose is given.
+  struct Start {
+    const char* label;
+    u32 mode;
+    bool pose;  // slot 22 = 0
+    bool rotation, position, euler;  // changed from what the trajectory held
+  };
+  static const Start starts[] = {
+      {"neither: the trajectory keeps its pose", Kind(1), false, false, false, false},
+      {"rotating from its own pose: the rotation alone", kTurns | Kind(1), false, true, false, false},
+      {"rotating with a pose given: the rotation and its angles", kTurns | Kind(1), true, true, false, true},
+      {"translating: the position alone", kMoves | Kind(1), false, false, true, false},
+  };
+  for (const Start& row : starts) {
+    PacketScene s;
+    TrajectoryPose* pose = reinterpret_cast<TrajectoryPose*>(s.agent->trajectory);
+    pose->rotation = Vector4{0.5f, 0.5f, 0.5f, 0.5f};
+    pose->position = Vector4{9.0f, 9.0f, 9.0f, 1.0f};
+    pose->euler[0] = pose->euler[1] = pose->euler[2] = 77;
+    KitPacket p = TenAlongX(row.mode);
+    if (row.pose) p.Raw(22, 0);
+    s.r->packet = p.Build();
+    ExecuteControlPacket(s.r, s.clock);
+    QT_EXPECT_EQ(pose->rotation.x != 0.5f, row.rotation);
+    QT_EXPECT_EQ(pose->position.x != 9.0f, row.position);
+    QT_EXPECT_EQ(pose->euler[0] != 77 && pose->euler[1] != 77 && pose->euler[2] != 77, row.euler);
+  }
+
   // A packet that neither translates nor faces a move makes no move record.
   PacketScene turning;
   turning.r->packet = TenAlongX(kTurns | Kind(1)).Build();
@@ -300,6 +329,32 @@ QT_TEST(PacketExecutor, DesignatorsThatAimWithoutStopping) {
     ExecuteControlPacket(s.r, s.clock);
     QT_EXPECT_EQ(s.r->packet != nullptr, heard != 0);
     if (heard != 0) QT_EXPECT_BITS(s.agent->move_record->target.x, B(6.0f));
+  }
+
+  // A receiver index names the assignment's receiver; under a wait state the designator aims instead.
+  struct ReceiverRow {
+    const char* label;
+    bool wait_state;
+    f32 target_x;
+  };
+  static const ReceiverRow receiver_rows[] = {
+      {"receiver 1 at x 3", false, 3.0f},
+      {"a wait state: designator 246 at x 9", true, 9.0f},
+  };
+  for (const ReceiverRow& row : receiver_rows) {
+    PacketScene s;
+    InstanceContext* receiver = qt::NewAgentContext(nullptr, qt::NewTestAgent());
+    qt::SetPlacePosition(receiver, 3.0f, 0.0f, 0.0f);
+    s.r->assignment = qt::NewRecord<BehaviourAssignment>();
+    s.r->assignment->receivers[1] = receiver;
+    s.agent->player_position = Vector4{9.0f, 0.0f, 0.0f, 1.0f};
+    s.agent->prototype.flags |= kAgentPlayerPositionValid;
+    KitPacket p = KitPacket(kMoves | Kind(1)).Raw(0, 1).Raw(1, 246);
+    if (row.wait_state) p.Raw(21, 0x1234u);
+    s.r->packet = p.Build();
+    ExecuteControlPacket(s.r, s.clock);
+    QT_ASSERT_TRUE(s.agent->move_record != nullptr);
+    QT_EXPECT_BITS(s.agent->move_record->target.x, B(row.target_x));
   }
 
   // The track bit makes the target instance the tracked one; without it the tracked one stays.
