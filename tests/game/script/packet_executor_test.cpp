@@ -565,7 +565,7 @@ QT_TEST(PacketExecutor, ThrownAndSteeredKinds) {
     QT_EXPECT_BITS(g->tuning[0], B(1.0f));
     QT_EXPECT_BITS(g->tuning[2], row.word3 ? B(4.0f) : B(0.0f));
     QT_EXPECT_BITS(g->tuning[3], B(80.0f));
-    QT_EXPECT_EQ(s.agent->rigid_body->flags_g & (1u << 4), row.body_bit);
+    QT_EXPECT_EQ(s.agent->rigid_body->flags_g, row.body_bit);  // bit 4 alone, the others kept clear
   }
 }
 
