@@ -592,6 +592,10 @@ QT_TEST(PacketExecutor, TimedTurns) {
       {"ramps 1 and 0.5 at two radians a second: π/8, less half of each, plus each",
        KitPacket(kTurns | Kind(5) | kOwnPlace).Float(3, 2.0f).Raw(8, kQuarterY).Float(20, 1.0f).Float(19, 0.5f), 0,
        0.3926991f + 0.75f, kMoverMoveDone, 2.0f, true},
+      {"ramps of 5e-5 each on no angle: 5e-5 s exactly, still inverse 10,000",
+       KitPacket(kTurns | Kind(5) | kOwnPlace).Float(3, 1.0f).Float(7, 0).Float(8, 0).Float(9, 0).Raw(19, 0x3851B717u)
+           .Raw(20, 0x3851B717u),
+       0x461C4000u, __builtin_bit_cast(f32, 0x3851B717u), 3, 1.0f, true},
       {"a ramp of -2 leaves less than nothing: no duration, inverse 10,000",
        KitPacket(kTurns | Kind(5) | kOwnPlace).Float(3, 2.0f).Raw(8, kQuarterY).Float(20, -2.0f), 0x461C4000u, 0.0f,
        kMoverMoveDone, 2.0f, true},
@@ -602,7 +606,7 @@ QT_TEST(PacketExecutor, TimedTurns) {
     ExecuteControlPacket(s.r, s.clock);
     const Mover* m = s.agent->mover;
     if (row.rate != 0) {
-      QT_EXPECT_BITS(m->duration, B(0.0f));
+      QT_EXPECT_BITS(m->duration, B(row.duration));
       QT_EXPECT_BITS(m->rate, row.rate);
     } else {
       QT_EXPECT_NEAR(m->duration, row.duration, 2e-4f);
