@@ -116,7 +116,8 @@ QT_TEST(PacketOperands, AnglesInUnits) {
   QT_EXPECT_EQ(triple[2], 16383);
   QT_EXPECT_EQ(PacketAngleTripleWithProperties(p, 2, h, triple), 1u);
   QT_EXPECT_EQ(triple[2], 0);
-  QT_EXPECT_EQ(PacketAngleTriple(p, 0, triple), 1u);  // values only: the property slot is missing
+  triple[0] = triple[1] = triple[2] = 9;
+  QT_EXPECT_EQ(PacketAngleTriple(p, 0, triple), 1u);  // values only: the property slot is missing, 0
   QT_EXPECT_EQ(triple[0], 16383);
   QT_EXPECT_EQ(triple[1], -10430);
   QT_EXPECT_EQ(triple[2], 0);
