@@ -62,11 +62,16 @@ QT_TEST(PacketExecutor, StampsTheRunnerAndEndsPacketsWithoutMotion) {
     PacketScene s;
     s.r->flags |= kRunnerMotionFinished;
     s.r->previous = s.r->packet = row.packet.Build();
+    // What an earlier packet left: its wait state, wait-until time and catch-up word.
+    s.r->wait_state = GuestPointer<ScriptState>(0x1234u);
+    s.r->wait_until = 5;
+    s.r->catch_up = 7;
     s.agent->prototype.flags |= kAgentRamped;
     ExecuteControlPacket(s.r, s.clock);
     QT_EXPECT_EQ(s.r->flags & (kRunnerMotionRunning | kRunnerMotionFinished), kRunnerMotionRunning);
     QT_EXPECT_EQ(s.r->packet_start, 100);
     QT_EXPECT_EQ(s.r->previous, nullptr);
+    QT_EXPECT_EQ(s.r->wait_state, nullptr);
     QT_EXPECT_EQ(s.r->wait_until, 0);
     QT_EXPECT_EQ(s.r->catch_up, 0);
     QT_EXPECT_EQ(s.r->pose, 255u);
@@ -682,5 +687,26 @@ QT_TEST(PacketExecutor, FaceTheMoveWithAllOrSomeEulerSlots) {
     const TrajectoryPose* pose = reinterpret_cast<const TrajectoryPose*>(s.agent->trajectory);
     QT_EXPECT_BITS(pose->rotation.w, B(1.0f));
     QT_EXPECT_BITS(pose->position.x, (row.packet.mode() & kMoves) != 0 ? B(1.0f) : B(0.0f));
+  }
+}
+
+QT_TEST(PacketExecutor, TheMoveAndTurnRecordsLinkTheMover) {
+  // Made on first use, or kept from an earlier packet with a stale link, both records take the
+  // agent's Mover at every packet that uses them.
+  static const bool kKept[] = {false, true};
+  for (const bool kept : kKept) {
+    PacketScene s;
+    if (kept) {
+      Mover* stale = qt::NewRecord<Mover>();
+      s.agent->move_record = InitPacketMoveRecord(qt::NewRecord<PacketMoveRecord>());
+      s.agent->turn_record = InitPacketTurnRecord(qt::NewRecord<PacketTurnRecord>());
+      s.agent->move_record->mover = s.agent->turn_record->mover = stale;
+    }
+    s.r->packet = TenAlongX(kMoves | kTurns | Kind(1)).Build();
+    ExecuteControlPacket(s.r, s.clock);
+    QT_ASSERT_TRUE(s.agent->move_record != nullptr);
+    QT_ASSERT_TRUE(s.agent->turn_record != nullptr);
+    QT_EXPECT_EQ(s.agent->move_record->mover, s.agent->mover);
+    QT_EXPECT_EQ(s.agent->turn_record->mover, s.agent->mover);
   }
 }
