@@ -296,6 +296,19 @@ QT_TEST(PacketExecutor, DesignatorsThatAimWithoutStopping) {
     qt::SetPlayedInstance(nullptr);
   }
 
+  // 247 and 248 a live AgentRef2 and AgentRef1: the target.
+  static const u32 kRefs[] = {247, 248};
+  for (const u32 code : kRefs) {
+    PacketScene s;
+    InstanceContext* ref = qt::NewAgentContext(nullptr, qt::NewTestAgent());
+    qt::SetPlacePosition(ref, 7.0f, 0.0f, 0.0f);
+    (code == 247 ? s.agent->agent_ref2 : s.agent->agent_ref1) = ref;
+    s.r->packet = KitPacket(kMoves | Kind(1)).Raw(1, code).Build();
+    ExecuteControlPacket(s.r, s.clock);
+    QT_ASSERT_TRUE(s.agent->move_record != nullptr);
+    QT_EXPECT_BITS(s.agent->move_record->target.x, B(7.0f));
+  }
+
   // 250 the current route point, 249 the next one (the route walks entries 2, 1, 0 to its goal).
   struct RouteRow {
     const char* label;
@@ -408,6 +421,17 @@ QT_TEST(PacketExecutor, KeysByNumberAndByDesignator) {
     QT_EXPECT_EQ(B(s.agent->move_record->target.x), row.target_x);
     if (row.key_path && row.code != 254) QT_EXPECT_EQ((s.agent->key_path->flags & kKeyPathWrapped) != 0, row.wrapped);
   }
+
+  // 253 from the first key: the second, the path's key moved on to it.
+  qt::AgentParts parts;
+  parts.key_path = true;
+  PacketScene s(parts);
+  s.AddKeys(3);
+  s.r->packet = KitPacket(kMoves | Kind(1)).Raw(1, 253).Build();
+  ExecuteControlPacket(s.r, s.clock);
+  QT_ASSERT_TRUE(s.agent->move_record != nullptr);
+  QT_EXPECT_BITS(s.agent->move_record->target.x, B(20.0f));
+  QT_EXPECT_EQ(s.agent->key_path->key, 1u);
 }
 
 QT_TEST(PacketExecutor, TurningKindsFaceTheNeighbourKey) {
