@@ -545,53 +545,71 @@ QT_TEST(PacketExecutor, StraightMovesAndRamps) {
 }
 
 QT_TEST(PacketExecutor, ThrownAndSteeredKinds) {
+  // Each over a flight record an earlier packet left thrown backwards (flight mode 1).
   struct Thrown {
     const char* label;
-    f32 slot19;
+    KitPacket packet;
     u32 backwards;  // flight flag bit 1
+    u32 vector_x, tuning0, tuning1;  // bits
   };
-  static const Thrown throws[] = {
-      {"slot 19 below 0: thrown backwards", -1.0f, 2u},
-      {"slot 19 at 0: forwards", 0.0f, 0u},
+  const KitPacket thrown_kind = TenAlongX(kMoves | Kind(kPacketKindThrown));
+  const Thrown throws[] = {
+      {"slot 19 below 0: thrown backwards", KitPacket(thrown_kind).Float(16, 2.0f).Float(17, 3.0f).Float(19, -1.0f), 2u,
+       B(20.0f), B(2.0f), B(3.0f)},
+      {"slot 19 at 0: forwards", KitPacket(thrown_kind).Float(16, 2.0f).Float(17, 3.0f).Float(19, 0.0f), 0u, B(20.0f),
+       B(2.0f), B(3.0f)},
+      {"slots 16, 17 and 19 absent: no velocity, both tuning words 0, forwards", thrown_kind, 0u, B(0.0f), B(0.0f),
+       B(0.0f)},
   };
   for (const Thrown& row : throws) {
     PacketScene thrown;
-    thrown.r->packet =
-        TenAlongX(kMoves | Kind(kPacketKindThrown)).Float(16, 2.0f).Float(17, 3.0f).Float(19, row.slot19).Build();
+    thrown.agent->flight_record = InitPacketFlightRecord(qt::NewRecord<PacketFlightRecord>());
+    thrown.agent->flight_record->flags |= 2u;
+    thrown.r->packet = row.packet.Build();
     ExecuteControlPacket(thrown.r, thrown.clock);
     PacketFlightRecord* f = thrown.agent->flight_record;
     QT_ASSERT_TRUE(f != nullptr);
     QT_EXPECT_EQ(f->flags & kFlightModeMask, 0u);
     QT_EXPECT_EQ(f->flags & 2u, row.backwards);
-    QT_EXPECT_BITS(f->vector.x, B(20.0f));
-    QT_EXPECT_BITS(f->tuning[0], B(2.0f));
-    QT_EXPECT_BITS(f->tuning[1], B(3.0f));
+    QT_EXPECT_BITS(f->vector.x, row.vector_x);
+    QT_EXPECT_BITS(f->tuning[0], row.tuning0);
+    QT_EXPECT_BITS(f->tuning[1], row.tuning1);
   }
 
+  // Each over a flight record whose tuning words an earlier packet left at 9.
   struct Row {
     const char* label;
     u32 kind;
-    bool word3;  // slot 17 given
+    bool word3;  // slot 17 given (4)
     u32 body_bit;
+    bool speed;    // slot 2 given (6)
+    bool gravity;  // slot 16 given (5)
   };
   static const Row rows[] = {
-      {"kind 13 marks its body", 13, false, 1u << 4},
-      {"kind 9 clears the mark; slot 17 stops the plain speed", 9, true, 0},
+      {"kind 13 marks its body", 13, false, 1u << 4, true, false},
+      {"kind 9 clears the mark; slot 17 stops the plain speed", 9, true, 0, true, true},
+      {"kind 11 without slot 2: no speed of either kind", 11, false, 0, false, true},
   };
   for (const Row& row : rows) {
     PacketScene s;
     s.agent->rigid_body = qt::NewRecord<ObjectRigidBody>();
     s.agent->rigid_body->flags_g = row.body_bit ^ (1u << 4);
-    KitPacket p = TenAlongX(kMoves | Kind(row.kind)).Float(2, 6.0f);
+    s.agent->flight_record = InitPacketFlightRecord(qt::NewRecord<PacketFlightRecord>());
+    for (f32& word : s.agent->flight_record->tuning) word = 9.0f;
+    KitPacket p = TenAlongX(kMoves | Kind(row.kind));
+    if (row.speed) p.Float(2, 6.0f);
     if (row.word3) p.Float(17, 4.0f);
+    if (row.gravity) p.Float(16, 5.0f);
     s.r->packet = p.Build();
     ExecuteControlPacket(s.r, s.clock);
     const PacketFlightRecord* g = s.agent->flight_record;
     QT_ASSERT_TRUE(g != nullptr);
     QT_EXPECT_EQ(g->flags & kFlightModeMask, 3u << kFlightModeShift);
-    QT_EXPECT_BITS(s.agent->mover->steered_speed, B(6.0f));
-    QT_EXPECT_BITS(s.agent->mover->speed, row.word3 ? B(0.0f) : B(6.0f));
+    const u32 speed = row.speed ? B(6.0f) : B(0.0f);
+    QT_EXPECT_BITS(s.agent->mover->steered_speed, speed);
+    QT_EXPECT_BITS(s.agent->mover->speed, row.word3 ? B(0.0f) : speed);
     QT_EXPECT_BITS(g->tuning[0], B(1.0f));
+    QT_EXPECT_BITS(g->tuning[1], row.gravity ? B(5.0f) : B(0.0f));
     QT_EXPECT_BITS(g->tuning[2], row.word3 ? B(4.0f) : B(0.0f));
     QT_EXPECT_BITS(g->tuning[3], B(80.0f));
     QT_EXPECT_EQ(s.agent->rigid_body->flags_g, row.body_bit);  // bit 4 alone, the others kept clear
