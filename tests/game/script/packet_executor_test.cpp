@@ -20,6 +20,7 @@
 #include "game/script/key_path.h"
 #include "game/testkit/animation/cutscene_skip_kit.h"
 #include "game/testkit/builders.h"
+#include "game/testkit/heap_census.h"
 #include "game/testkit/instances/agent_kit.h"
 #include "game/testkit/qtest.h"
 #include "game/testkit/script/route_kit.h"
@@ -481,6 +482,7 @@ QT_TEST(PacketExecutor, EachKindsMoveSetUp) {
   };
   for (const Row& row : rows) {
     PacketScene s;
+    s.agent->mover->flags |= kMoverMoveDone;  // as the last packet's move left it
     s.r->packet = TenAlongX(kMoves | Kind(row.kind)).Float(2, 5.0f).Float(11, 1.0f).Build();
     ExecuteControlPacket(s.r, s.clock);
     QT_EXPECT_EQ((s.agent->prototype.flags & kAgentInterpolated) != 0, row.interpolated);
@@ -750,5 +752,38 @@ QT_TEST(PacketExecutor, TheMoveAndTurnRecordsLinkTheMover) {
     QT_ASSERT_TRUE(s.agent->turn_record != nullptr);
     QT_EXPECT_EQ(s.agent->move_record->mover, s.agent->mover);
     QT_EXPECT_EQ(s.agent->turn_record->mover, s.agent->mover);
+  }
+}
+
+QT_TEST(PacketExecutor, AFullHeapLeavesTheAgentWhereItIs) {
+  // The scenes are made first; then the heap refuses every request.
+  struct Row {
+    const char* label;
+    KitPacket packet;
+    bool move_record;  // made before the heap filled
+    u32 done;          // the Mover's done bits
+  };
+  const Row rows[] = {
+      {"no room for the move record: the move is done", TenAlongX(kMoves | Kind(1)), false, 3},
+      {"no room for the turn record: the turn is done", TenAlongX(kTurns | Kind(1)), false, 3},
+      {"no room for a launch's flight record: the move is done", TenAlongX(kMoves | kTurns | Kind(kPacketKindLaunch)).Float(11, 1.0f),
+       true, 3},
+      {"a move record made earlier: the move goes on", TenAlongX(kMoves | Kind(1)), true, kMoverTurnDone},
+  };
+  constexpr u32 kRows = sizeof(rows) / sizeof(rows[0]);
+  PacketScene scenes[kRows];
+  for (u32 i = 0; i < kRows; ++i) {
+    if (rows[i].move_record) scenes[i].agent->move_record = InitPacketMoveRecord(qt::NewRecord<PacketMoveRecord>());
+    scenes[i].r->packet = rows[i].packet.Build();
+  }
+  qt::FillHeap();
+  for (u32 i = 0; i < kRows; ++i) {
+    PacketScene& s = scenes[i];
+    ExecuteControlPacket(s.r, s.clock);
+    QT_EXPECT_EQ(s.agent->mover->flags & 3u, rows[i].done);
+    QT_EXPECT_EQ(s.agent->turn_record, nullptr);
+    QT_EXPECT_EQ(s.agent->flight_record, nullptr);
+    QT_EXPECT_EQ(s.agent->prototype.flags & kAgentInterpolated, 0u);
+    QT_EXPECT_TRUE(s.r->packet != nullptr);
   }
 }
