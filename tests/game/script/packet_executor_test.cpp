@@ -761,19 +761,26 @@ QT_TEST(PacketExecutor, AFullHeapLeavesTheAgentWhereItIs) {
     const char* label;
     KitPacket packet;
     bool move_record;  // made before the heap filled
+    bool turn_record;  // made before the heap filled, its target left at 9
     u32 done;          // the Mover's done bits
   };
   const Row rows[] = {
-      {"no room for the move record: the move is done", TenAlongX(kMoves | Kind(1)), false, 3},
-      {"no room for the turn record: the turn is done", TenAlongX(kTurns | Kind(1)), false, 3},
-      {"no room for a launch's flight record: the move is done", TenAlongX(kMoves | kTurns | Kind(kPacketKindLaunch)).Float(11, 1.0f),
-       true, 3},
-      {"a move record made earlier: the move goes on", TenAlongX(kMoves | Kind(1)), true, kMoverTurnDone},
+      {"no room for the move record: the move is done", TenAlongX(kMoves | Kind(1)), false, false, 3},
+      {"no room for the turn record: the turn is done", TenAlongX(kTurns | Kind(1)), false, false, 3},
+      {"no room for a launch's flight record: the move is done",
+       TenAlongX(kMoves | kTurns | Kind(kPacketKindLaunch)).Float(11, 1.0f), true, false, 3},
+      {"a move record made earlier: the move goes on", TenAlongX(kMoves | Kind(1)), true, false, kMoverTurnDone},
+      {"facing a move it has no room to record: the turn ends where it starts",
+       TenAlongX(kTurns | kPacketFacesMove | Kind(1)), false, true, 3},
   };
   constexpr u32 kRows = sizeof(rows) / sizeof(rows[0]);
   PacketScene scenes[kRows];
   for (u32 i = 0; i < kRows; ++i) {
     if (rows[i].move_record) scenes[i].agent->move_record = InitPacketMoveRecord(qt::NewRecord<PacketMoveRecord>());
+    if (rows[i].turn_record) {
+      scenes[i].agent->turn_record = InitPacketTurnRecord(qt::NewRecord<PacketTurnRecord>());
+      scenes[i].agent->turn_record->target = Vector4{9.0f, 9.0f, 9.0f, 9.0f};
+    }
     scenes[i].r->packet = rows[i].packet.Build();
   }
   qt::FillHeap();
@@ -781,7 +788,11 @@ QT_TEST(PacketExecutor, AFullHeapLeavesTheAgentWhereItIs) {
     PacketScene& s = scenes[i];
     ExecuteControlPacket(s.r, s.clock);
     QT_EXPECT_EQ(s.agent->mover->flags & 3u, rows[i].done);
-    QT_EXPECT_EQ(s.agent->turn_record, nullptr);
+    QT_EXPECT_EQ(s.agent->turn_record != nullptr, rows[i].turn_record);
+    if (rows[i].turn_record) {
+      QT_EXPECT_BITS(s.agent->turn_record->target.y, B(0.0f));
+      QT_EXPECT_BITS(s.agent->turn_record->target.w, B(1.0f));
+    }
     QT_EXPECT_EQ(s.agent->flight_record, nullptr);
     QT_EXPECT_EQ(s.agent->prototype.flags & kAgentInterpolated, 0u);
     QT_EXPECT_TRUE(s.r->packet != nullptr);
