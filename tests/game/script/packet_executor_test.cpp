@@ -645,6 +645,12 @@ QT_TEST(PacketExecutor, TimedTurns) {
        KitPacket(kTurns | Kind(5) | kOwnPlace).Float(3, 1.0f).Float(7, 0).Float(8, 0).Float(9, 0).Raw(19, 0x3851B717u)
            .Raw(20, 0x3851B717u),
        0x461C4000u, __builtin_bit_cast(f32, 0x3851B717u), 3, 1.0f, true},
+      {"slot 19 alone: the first ramp counts 0",
+       KitPacket(kTurns | Kind(5) | kOwnPlace).Float(3, 2.0f).Raw(8, kQuarterY).Float(19, 0.5f), 0, 0.3926991f + 0.25f,
+       kMoverMoveDone, 2.0f, true},
+      {"slot 20 alone: the second ramp counts 0",
+       KitPacket(kTurns | Kind(5) | kOwnPlace).Float(3, 2.0f).Raw(8, kQuarterY).Float(20, 1.0f), 0, 0.3926991f + 0.5f,
+       kMoverMoveDone, 2.0f, true},
       {"a ramp of -2 leaves less than nothing: no duration, inverse 10,000",
        KitPacket(kTurns | Kind(5) | kOwnPlace).Float(3, 2.0f).Raw(8, kQuarterY).Float(20, -2.0f), 0x461C4000u, 0.0f,
        kMoverMoveDone, 2.0f, true},
@@ -669,6 +675,14 @@ QT_TEST(PacketExecutor, TimedTurns) {
       QT_EXPECT_NEAR(s.agent->move_record->ramp_amount, row.done == 3 ? 0.0f : 0.7853982f, 2e-4f);
     }
   }
+}
+
+QT_TEST(PacketExecutor, ATimedTurnWithoutTurnSpeedHasNone) {
+  PacketScene s;
+  s.agent->mover->turn_speed = 3.0f;
+  s.r->packet = KitPacket(kTurns | Kind(5) | kOwnPlace).Raw(8, 0x3FC90FDBu).Build();
+  ExecuteControlPacket(s.r, s.clock);
+  QT_EXPECT_BITS(s.agent->mover->turn_speed, B(0.0f));
 }
 
 QT_TEST(PacketExecutor, ATurnWithinToleranceIsDoneAtOnce) {
