@@ -125,6 +125,17 @@ QT_TEST(PacketExecutor, StampsTheRunnerAndEndsPacketsWithoutMotion) {
     QT_EXPECT_EQ(pose->euler[0] != 77 && pose->euler[1] != 77 && pose->euler[2] != 77, row.euler);
   }
 
+  // With a pose given the turn starts from the zero rotation, all four components 0.
+  PacketScene posed;
+  posed.r->packet = TenAlongX(kTurns | Kind(1)).Raw(22, 0).Build();
+  ExecuteControlPacket(posed.r, posed.clock);
+  QT_ASSERT_TRUE(posed.agent->turn_record != nullptr);
+  const Vector4& zero = posed.agent->turn_record->start;
+  QT_EXPECT_BITS(zero.x, B(0.0f));
+  QT_EXPECT_BITS(zero.y, B(0.0f));
+  QT_EXPECT_BITS(zero.z, B(0.0f));
+  QT_EXPECT_BITS(zero.w, B(0.0f));
+
   // A packet that neither translates nor faces a move makes no move record.
   PacketScene turning;
   turning.r->packet = TenAlongX(kTurns | Kind(1)).Build();
