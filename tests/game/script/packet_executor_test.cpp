@@ -674,6 +674,7 @@ QT_TEST(PacketExecutor, TimedTurns) {
   };
   for (const Row& row : rows) {
     PacketScene s;
+    s.agent->mover->flags |= kMoverTurnDone;  // as the last packet's turn left it
     s.r->packet = row.packet.Build();
     ExecuteControlPacket(s.r, s.clock);
     const Mover* m = s.agent->mover;
