@@ -364,12 +364,14 @@ QT_TEST(PacketExecutor, DesignatorsThatAimWithoutStopping) {
   // A receiver index names the assignment's receiver; under a wait state the designator aims instead.
   struct ReceiverRow {
     const char* label;
+    u32 receiver;
     bool wait_state;
     f32 target_x;
   };
   static const ReceiverRow receiver_rows[] = {
-      {"receiver 1 at x 3", false, 3.0f},
-      {"a wait state: designator 246 at x 9", true, 9.0f},
+      {"receiver 1 at x 3", 1, false, 3.0f},
+      {"a wait state: designator 246 at x 9", 1, true, 9.0f},
+      {"receiver 251 the focus object at x 4", 251, false, 4.0f},
   };
   for (const ReceiverRow& row : receiver_rows) {
     PacketScene s;
@@ -377,9 +379,12 @@ QT_TEST(PacketExecutor, DesignatorsThatAimWithoutStopping) {
     qt::SetPlacePosition(receiver, 3.0f, 0.0f, 0.0f);
     s.r->assignment = qt::NewRecord<BehaviourAssignment>();
     s.r->assignment->receivers[1] = receiver;
+    InstanceContext* focus = qt::NewAgentContext(nullptr, qt::NewTestAgent());
+    qt::SetPlacePosition(focus, 4.0f, 0.0f, 0.0f);
+    s.agent->prototype.focus.instance = focus;
     s.agent->player_position = Vector4{9.0f, 0.0f, 0.0f, 1.0f};
-    s.agent->prototype.flags |= kAgentPlayerPositionValid;
-    KitPacket p = KitPacket(kMoves | Kind(1)).Raw(0, 1).Raw(1, 246);
+    s.agent->prototype.flags |= kAgentPlayerPositionValid | kAgentFocusInstance;
+    KitPacket p = KitPacket(kMoves | Kind(1)).Raw(0, row.receiver).Raw(1, 246);
     if (row.wait_state) p.Raw(21, 0x1234u);
     s.r->packet = p.Build();
     ExecuteControlPacket(s.r, s.clock);
