@@ -183,7 +183,7 @@ QT_TEST(PacketExecutor, WaitTimesAndWaitStates) {
     const f32 second = GetRandFloat();
     qt::SeedLibraryRandom(11);
     s.r->packet = row.packet.Build();
-    ExecuteControlPacket(s.r, s.clock);
+    QT_EXPECT_EQ(ExecuteControlPacket(s.r, s.clock), row.arrival != 0 ? 1 : 0);  // slot 15 given
     const s32 expect = row.wait_until >= 0 ? row.wait_until : 9100 + FloatToInt((r * 2.0f) * 9000.0f);
     QT_EXPECT_EQ(s.r->wait_until, expect);
     QT_EXPECT_EQ(B(s.r->arrival_distance), row.arrival);
