@@ -80,6 +80,7 @@ QT_TEST(PacketExecutor, StampsTheRunnerAndEndsPacketsWithoutMotion) {
     QT_EXPECT_EQ((s.agent->prototype.flags & kAgentInterpolated) != 0, row.interpolated);
     QT_EXPECT_EQ(s.agent->prototype.flags & kAgentRamped, 0u);
     QT_EXPECT_EQ(s.agent->flight_record != nullptr, row.flight);
+    QT_EXPECT_EQ(s.agent->turn_record, nullptr);  // no row turns
     if (row.flight) {
       QT_EXPECT_BITS(s.agent->mover->duration, B(1.0f));
       QT_EXPECT_BITS(s.agent->flight_record->tuning[1], B(20.0f));  // (0 + 1 · 0.5 · 40) / 1
