@@ -250,6 +250,37 @@ QT_TEST(PacketMotion, ThePoseGoesIntoThePlacementWhenItDiffers) {
   QT_EXPECT_EQ(s.context->place->flags & 0xFu, 0u);
   QT_EXPECT_EQ(s.context->flags & kContextOnMovedList, 0u);
 
+  // A rotation pose reads a stale matrix rotation first, and only a stale one: a pose equal to the
+  // rotation the place holds once up to date leaves nothing to write.
+  struct Stale {
+    const char* label;
+    u64 newer;       // the place's staleness bit over an identity matrix and a quarter turn about y
+    Vector4 pose;    // the trajectory's rotation
+    u32 rotation_y;  // bits, after
+    u64 flags;       // the staleness bits, after
+  };
+  const Stale stale[] = {
+      {"the matrix newer: its identity is the place's rotation, the pose's", kPlaceMatrixNewer, {0, 0, 0, 1}, B(0.0f), 0},
+      {"the quaternion newer: its quarter turn is the pose's", kPlaceRotationNewer, {0, 0.70710677f, 0, 0.70710677f},
+       B(0.70710677f), kPlaceRotationNewer},
+  };
+  for (const Stale& row : stale) {
+    PacketScene t;
+    RotateAndTranslate(t.context->place);
+    qt::ClearMovedContexts();
+    t.context->place->rotation = Vector4{0, 0.70710677f, 0, 0.70710677f};
+    t.context->place->flags |= row.newer;
+    TrajectoryPose* turned = reinterpret_cast<TrajectoryPose*>(t.agent->trajectory);
+    turned->active_motion = qt::NewRecord<TrajectoryMotion>();
+    turned->active_motion->flags = kMotionRotationPose;
+    turned->active_motion->pose_owner = 255;
+    turned->rotation = row.pose;
+    ApplyTrajectoryPose(t.agent->trajectory, t.agent);
+    QT_EXPECT_BITS(t.context->place->rotation.y, row.rotation_y);
+    QT_EXPECT_EQ(t.context->place->flags & 0xFu, row.flags);
+    QT_EXPECT_EQ(t.context->flags & kContextOnMovedList, 0u);
+  }
+
   // An attached agent's rotation goes into its link; its placement stays.
   pose->active_motion->flags = kMotionRotationPose;
   pose->rotation = Vector4{0, 0.70710677f, 0, 0.70710677f};
