@@ -114,6 +114,8 @@ QT_TEST(PacketMotion, WaitTimesAndWaitStates) {
       {"wait-until 0: no time-out", 0, false, 0, false},
       {"wait-until 100 at clock 100: finished", 100, false, 0, true},
       {"wait-until 101: not yet", 101, false, 0, false},
+      {"wait-until 1, long past: finished", 1, false, 0, true},
+      {"wait-until below 0: no time-out", -5, false, 0, false},
       {"mode bit 31 ignores the time", 100, true, 0, false},
       {"the watched agent's slot-1 runner left the state at level 2", 0, false, 1, true},
       {"mode bit 31 ignores the wait state", 0, true, 1, false},
