@@ -158,6 +158,33 @@ QT_TEST(PacketMotion, WaitTimesAndWaitStates) {
   QT_EXPECT_TRUE(Finished(s.r, packet));
 }
 
+QT_TEST(PacketMotion, AnAgentLeftAStateInEitherSlot) {
+  ScriptState* const waited = qt::NewRecord<ScriptState>();
+  ScriptState* const other = qt::NewRecord<ScriptState>();
+  struct Row {
+    const char* label;
+    u32 slot0, slot1;  // 0 no runner, 1 its level 1 left the state, 2 still in it
+    s32 left;
+  };
+  static const Row rows[] = {
+      {"slot 0 left it, no slot-1 runner", 1, 0, 1},
+      {"slot 0 left it, slot 1 still in it", 1, 2, 1},
+      {"slot 1 left it, slot 0 still in it", 2, 1, 1},
+      {"slot 1 still in it, no slot-0 runner", 0, 2, 0},
+      {"both still in it", 2, 2, 0},
+  };
+  for (const Row& row : rows) {
+    qt::AgentParts parts;
+    parts.mover = false;
+    Agent* agent = qt::NewTestAgent(parts);
+    const u32 runners[2] = {row.slot0, row.slot1};
+    for (u32 slot = 0; slot < 2; ++slot) {
+      if (runners[slot] != 0) RunnerThatWasIn(agent, slot, 1, waited, runners[slot] == 2 ? waited : other);
+    }
+    QT_EXPECT_EQ(AgentLeftState(agent, waited), row.left);
+  }
+}
+
 QT_TEST(PacketMotion, StoppingMarksTheMoverDoneUnlessTheOtherSlotMoves) {
   struct Row {
     const char* label;
@@ -190,6 +217,17 @@ QT_TEST(PacketMotion, StoppingMarksTheMoverDoneUnlessTheOtherSlotMoves) {
     QT_EXPECT_EQ(s.r->flags & (kRunnerMotionRunning | kRunnerMotionFinished), 0u);  // stopped, not finished
     QT_EXPECT_EQ(s.agent->mover->flags & 3u, row.mover_flags);
   }
+
+  // Stopping the slot-1 runner looks at slot 0: moving its own packet, it keeps the flags.
+  PacketScene s;
+  qt::SetReturn("AgentMayAct", 1);
+  Moving(s, Kind(1));
+  BehaviourRunner* second = ConstructScriptCall(qt::NewRecord<BehaviourRunner>(), &s.agent->prototype.base, 1);
+  s.agent->runners[1] = second;
+  second->packet = KitPacket(Kind(1)).Build();
+  StopControlPacket(second);
+  QT_EXPECT_EQ(second->packet, nullptr);
+  QT_EXPECT_EQ(s.agent->mover->flags & 3u, 0u);
 }
 
 QT_TEST(PacketMotion, ThePoseGoesIntoThePlacementWhenItDiffers) {
