@@ -475,6 +475,42 @@ QT_TEST(BehaviourStack, SavedLevelsAndInterruptRanges) {
   }
 }
 
+QT_TEST(BehaviourStack, AChildLevelWithoutRecordAndAStateOfOneBody) {
+  SetUp();
+  KitScriptWriter outer;
+  const u32 calling = outer.State(0, false, 2), waits = outer.State(kInterrupt), ends = outer.State(kInterrupt);
+  outer.Body(waits, KitBody{.measure = -1, .tags = {9}});
+  MajorScript* script = outer.Load(1);
+  KitScriptWriter inner;
+  Waiting(inner);
+  MajorScript* child = inner.Load(2);
+  BehaviourRunner* r = qt::AgentRunner(g_agent, 0);
+  TimeClock* clock = qt::KitClock(g_agent);
+  // The calling state is its level's previous state already, but level 1 has no record: entered.
+  r->levels[0]->current = r->levels[0]->previous = qt::StateOf(script, calling);
+  r->levels[1] = nullptr;
+  ExecuteBehaviourLevel(r->levels[0], r, clock, 0, nullptr);
+  QT_ASSERT_TRUE(r->levels[1] != nullptr);
+  QT_EXPECT_EQ(r->levels[1]->script, GuestPointer<ScriptData>(child->data));
+  QT_EXPECT_EQ(r->depth, 1u);
+
+  // An interrupting state without packet whose one body does not pass is no end state: its level
+  // stays in it.
+  r->levels[0] = qt::NewRecord<ExecutionState>();
+  r->levels[0]->current = qt::StateOf(script, waits);
+  ExecuteBehaviourLevel(r->levels[0], r, clock, 0, nullptr);
+  QT_EXPECT_FALSE(LevelLeft(r->levels[0]));
+  QT_EXPECT_EQ(r->levels[0]->current, qt::StateOf(script, waits));
+
+  // One without bodies is its behaviour's end: the level is left.
+  r->levels[0] = qt::NewRecord<ExecutionState>();
+  r->levels[0]->current = qt::StateOf(script, ends);
+  ExecuteBehaviourLevel(r->levels[0], r, clock, 0, nullptr);
+  QT_EXPECT_TRUE(LevelLeft(r->levels[0]));
+  QT_EXPECT_EQ(r->levels[0]->current, nullptr);
+  QT_EXPECT_EQ(r->depth, kNoLevel);
+}
+
 QT_TEST(BehaviourStack, DepthsUnwindingAndLeftStates) {
   SetUp();
   KitScriptWriter w;
