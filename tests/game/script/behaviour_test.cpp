@@ -325,16 +325,18 @@ QT_TEST(BehaviourStack, CalledBehaviours) {
     bool packet;
     u32 depth;  // after the first frame
     u32 tags;   // the return body's tag 6 when the child ended
+    bool return_packet = false;  // the state the return body jumps to has a packet
   };
   static const Row rows[] = {
       {"a child with a packet: entered and its packet current in one pass", false, true, 1, 0},
       {"a child at its end state: left, and the return body runs", false, false, 0, 6},
       {"a child that waits in its state keeps running", true, false, 1, 0},
+      {"the return body jumps to a state with a packet: that packet current", false, false, 0, 6, true},
   };
   for (const Row& row : rows) {
     SetUp();
     KitScriptWriter outer;
-    const u32 a = outer.State(0, false, 2), b = Waiting(outer);
+    const u32 a = outer.State(0, false, 2), b = Waiting(outer, kInterrupt, row.return_packet);
     outer.Body(a, KitBody{.jump = static_cast<s32>(b), .condition = 0, .tags = {6}});
     MajorScript* script = outer.Load(1);
     KitScriptWriter inner;
@@ -352,7 +354,8 @@ QT_TEST(BehaviourStack, CalledBehaviours) {
     QT_EXPECT_EQ(r->levels[0]->child, GuestPointer<ScriptData>(child->data));
     QT_EXPECT_EQ(LevelIndex(r->levels[1]), 1u);
     QT_EXPECT_EQ(r->levels[0]->current, qt::StateOf(script, row.tags != 0 ? b : a));
-    QT_EXPECT_EQ(r->flags & kRunnerMotionRunning, row.packet ? kRunnerMotionRunning : 0u);
+    QT_EXPECT_EQ(r->flags & kRunnerMotionRunning, row.packet || row.return_packet ? kRunnerMotionRunning : 0u);
+    QT_EXPECT_EQ(r->packet != nullptr, row.packet || row.return_packet);
     if (row.waits) {
       // The calling state is its level's previous state now: the child is not entered again.
       const u32 entered = qt::Calls("AgentStateWithoutPacket");
