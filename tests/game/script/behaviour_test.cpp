@@ -512,6 +512,21 @@ QT_TEST(BehaviourStack, AChildLevelWithoutRecordAndAStateOfOneBody) {
   QT_EXPECT_TRUE(LevelLeft(r->levels[0]));
   QT_EXPECT_EQ(r->levels[0]->current, nullptr);
   QT_EXPECT_EQ(r->depth, kNoLevel);
+
+  // A called behaviour that ends at once under a calling state without return body: the calling
+  // level is left too.
+  KitScriptWriter bare;
+  const u32 bare_calling = bare.State(0, false, 4);
+  MajorScript* bare_script = bare.Load(3);
+  KitScriptWriter ending;
+  ending.State();
+  ending.Load(4);
+  r->levels[0] = qt::NewRecord<ExecutionState>();
+  r->levels[0]->current = qt::StateOf(bare_script, bare_calling);
+  ExecuteBehaviourLevel(r->levels[0], r, clock, 0, nullptr);
+  QT_EXPECT_TRUE(LevelLeft(r->levels[1]));
+  QT_EXPECT_TRUE(LevelLeft(r->levels[0]));
+  QT_EXPECT_EQ(r->depth, kNoLevel);
 }
 
 QT_TEST(BehaviourStack, DepthsUnwindingAndLeftStates) {
