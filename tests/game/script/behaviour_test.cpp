@@ -505,6 +505,18 @@ QT_TEST(BehaviourStack, AChildLevelWithoutRecordAndAStateOfOneBody) {
   QT_EXPECT_FALSE(LevelLeft(r->levels[0]));
   QT_EXPECT_EQ(r->levels[0]->current, qt::StateOf(script, waits));
 
+  // A body jumping to a calling state: the level's current and previous state are the calling one,
+  // so the child entered now is not entered again next frame.
+  KitScriptWriter jumping;
+  const u32 from = jumping.State(kInterrupt), to = jumping.State(0, false, 2);
+  jumping.Body(from, KitBody{.jump = static_cast<s32>(to), .measure = 1.0f});
+  MajorScript* jumps = jumping.Load(5);
+  r->levels[0] = qt::NewRecord<ExecutionState>();
+  r->levels[0]->current = r->levels[0]->previous = qt::StateOf(jumps, from);
+  ExecuteBehaviourLevel(r->levels[0], r, clock, 0, nullptr);
+  QT_EXPECT_EQ(r->levels[0]->current, qt::StateOf(jumps, to));
+  QT_EXPECT_EQ(r->levels[0]->previous, qt::StateOf(jumps, to));
+
   // One without bodies is its behaviour's end: the level is left.
   r->levels[0] = qt::NewRecord<ExecutionState>();
   r->levels[0]->current = qt::StateOf(script, ends);
