@@ -65,6 +65,12 @@ QT_TEST(PacketOperands, SelectorsPastTheValueCountAreMissing) {
   QT_EXPECT_EQ(PacketRawWordC(p, 3, &word), 1u);
   QT_EXPECT_EQ(word, 2u);
   QT_EXPECT_EQ(PacketHasSlot(p, 2), 1u);  // a property
+  // Readers that take property selectors still find no value past the value count.
+  f32 f = 9.0f;
+  QT_EXPECT_EQ(PacketHasSlot(p, 0), 0u);
+  QT_EXPECT_EQ(PacketHasSlot(p, 1), 0u);
+  QT_EXPECT_EQ(GetFloatFromByteIndexInScriptControlPacket(p, 1, nullptr, &f), 0u);
+  QT_EXPECT_EQ(f, 9.0f);
   ControlPacket empty = {3, 0, 0, 0, 0};  // slots but no block
   QT_EXPECT_EQ(PacketHasSlot(&empty, 0), 0u);
 }
@@ -110,7 +116,8 @@ QT_TEST(PacketOperands, AnglesInUnits) {
   QT_EXPECT_EQ(triple[2], 16383);
   QT_EXPECT_EQ(PacketAngleTripleWithProperties(p, 2, h, triple), 1u);
   QT_EXPECT_EQ(triple[2], 0);
-  QT_EXPECT_EQ(PacketAngleTriple(p, 0, triple), 1u);  // values only: the property slot is missing
+  triple[0] = triple[1] = triple[2] = 9;
+  QT_EXPECT_EQ(PacketAngleTriple(p, 0, triple), 1u);  // values only: the property slot is missing, 0
   QT_EXPECT_EQ(triple[0], 16383);
   QT_EXPECT_EQ(triple[1], -10430);
   QT_EXPECT_EQ(triple[2], 0);

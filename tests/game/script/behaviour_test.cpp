@@ -325,16 +325,18 @@ QT_TEST(BehaviourStack, CalledBehaviours) {
     bool packet;
     u32 depth;  // after the first frame
     u32 tags;   // the return body's tag 6 when the child ended
+    bool return_packet = false;  // the state the return body jumps to has a packet
   };
   static const Row rows[] = {
       {"a child with a packet: entered and its packet current in one pass", false, true, 1, 0},
       {"a child at its end state: left, and the return body runs", false, false, 0, 6},
       {"a child that waits in its state keeps running", true, false, 1, 0},
+      {"the return body jumps to a state with a packet: that packet current", false, false, 0, 6, true},
   };
   for (const Row& row : rows) {
     SetUp();
     KitScriptWriter outer;
-    const u32 a = outer.State(0, false, 2), b = Waiting(outer);
+    const u32 a = outer.State(0, false, 2), b = Waiting(outer, kInterrupt, row.return_packet);
     outer.Body(a, KitBody{.jump = static_cast<s32>(b), .condition = 0, .tags = {6}});
     MajorScript* script = outer.Load(1);
     KitScriptWriter inner;
@@ -352,7 +354,8 @@ QT_TEST(BehaviourStack, CalledBehaviours) {
     QT_EXPECT_EQ(r->levels[0]->child, GuestPointer<ScriptData>(child->data));
     QT_EXPECT_EQ(LevelIndex(r->levels[1]), 1u);
     QT_EXPECT_EQ(r->levels[0]->current, qt::StateOf(script, row.tags != 0 ? b : a));
-    QT_EXPECT_EQ(r->flags & kRunnerMotionRunning, row.packet ? kRunnerMotionRunning : 0u);
+    QT_EXPECT_EQ(r->flags & kRunnerMotionRunning, row.packet || row.return_packet ? kRunnerMotionRunning : 0u);
+    QT_EXPECT_EQ(r->packet != nullptr, row.packet || row.return_packet);
     if (row.waits) {
       // The calling state is its level's previous state now: the child is not entered again.
       const u32 entered = qt::Calls("AgentStateWithoutPacket");
@@ -473,6 +476,69 @@ QT_TEST(BehaviourStack, SavedLevelsAndInterruptRanges) {
     qt::UpdateKitAgent(g_agent);
     QT_EXPECT_EQ(TagsRun(), plain_root ? 0u : 2u);
   }
+}
+
+QT_TEST(BehaviourStack, AChildLevelWithoutRecordAndAStateOfOneBody) {
+  SetUp();
+  KitScriptWriter outer;
+  const u32 calling = outer.State(0, false, 2), waits = outer.State(kInterrupt), ends = outer.State(kInterrupt);
+  outer.Body(waits, KitBody{.measure = -1, .tags = {9}});
+  MajorScript* script = outer.Load(1);
+  KitScriptWriter inner;
+  Waiting(inner);
+  MajorScript* child = inner.Load(2);
+  BehaviourRunner* r = qt::AgentRunner(g_agent, 0);
+  TimeClock* clock = qt::KitClock(g_agent);
+  // The calling state is its level's previous state already, but level 1 has no record: entered.
+  r->levels[0]->current = r->levels[0]->previous = qt::StateOf(script, calling);
+  r->levels[1] = nullptr;
+  ExecuteBehaviourLevel(r->levels[0], r, clock, 0, nullptr);
+  QT_ASSERT_TRUE(r->levels[1] != nullptr);
+  QT_EXPECT_EQ(r->levels[1]->script, GuestPointer<ScriptData>(child->data));
+  QT_EXPECT_EQ(r->depth, 1u);
+
+  // An interrupting state without packet whose one body does not pass is no end state: its level
+  // stays in it.
+  r->levels[0] = qt::NewRecord<ExecutionState>();
+  r->levels[0]->current = qt::StateOf(script, waits);
+  ExecuteBehaviourLevel(r->levels[0], r, clock, 0, nullptr);
+  QT_EXPECT_FALSE(LevelLeft(r->levels[0]));
+  QT_EXPECT_EQ(r->levels[0]->current, qt::StateOf(script, waits));
+
+  // A body jumping to a calling state: the level's current and previous state are the calling one,
+  // so the child entered now is not entered again next frame.
+  KitScriptWriter jumping;
+  const u32 from = jumping.State(kInterrupt), to = jumping.State(0, false, 2);
+  jumping.Body(from, KitBody{.jump = static_cast<s32>(to), .measure = 1.0f});
+  MajorScript* jumps = jumping.Load(5);
+  r->levels[0] = qt::NewRecord<ExecutionState>();
+  r->levels[0]->current = r->levels[0]->previous = qt::StateOf(jumps, from);
+  ExecuteBehaviourLevel(r->levels[0], r, clock, 0, nullptr);
+  QT_EXPECT_EQ(r->levels[0]->current, qt::StateOf(jumps, to));
+  QT_EXPECT_EQ(r->levels[0]->previous, qt::StateOf(jumps, to));
+
+  // One without bodies is its behaviour's end: the level is left.
+  r->levels[0] = qt::NewRecord<ExecutionState>();
+  r->levels[0]->current = qt::StateOf(script, ends);
+  ExecuteBehaviourLevel(r->levels[0], r, clock, 0, nullptr);
+  QT_EXPECT_TRUE(LevelLeft(r->levels[0]));
+  QT_EXPECT_EQ(r->levels[0]->current, nullptr);
+  QT_EXPECT_EQ(r->depth, kNoLevel);
+
+  // A called behaviour that ends at once under a calling state without return body: the calling
+  // level is left too.
+  KitScriptWriter bare;
+  const u32 bare_calling = bare.State(0, false, 4);
+  MajorScript* bare_script = bare.Load(3);
+  KitScriptWriter ending;
+  ending.State();
+  ending.Load(4);
+  r->levels[0] = qt::NewRecord<ExecutionState>();
+  r->levels[0]->current = qt::StateOf(bare_script, bare_calling);
+  ExecuteBehaviourLevel(r->levels[0], r, clock, 0, nullptr);
+  QT_EXPECT_TRUE(LevelLeft(r->levels[1]));
+  QT_EXPECT_TRUE(LevelLeft(r->levels[0]));
+  QT_EXPECT_EQ(r->depth, kNoLevel);
 }
 
 QT_TEST(BehaviourStack, DepthsUnwindingAndLeftStates) {

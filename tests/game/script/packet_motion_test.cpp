@@ -114,6 +114,8 @@ QT_TEST(PacketMotion, WaitTimesAndWaitStates) {
       {"wait-until 0: no time-out", 0, false, 0, false},
       {"wait-until 100 at clock 100: finished", 100, false, 0, true},
       {"wait-until 101: not yet", 101, false, 0, false},
+      {"wait-until 1, long past: finished", 1, false, 0, true},
+      {"wait-until below 0: no time-out", -5, false, 0, false},
       {"mode bit 31 ignores the time", 100, true, 0, false},
       {"the watched agent's slot-1 runner left the state at level 2", 0, false, 1, true},
       {"mode bit 31 ignores the wait state", 0, true, 1, false},
@@ -156,6 +158,33 @@ QT_TEST(PacketMotion, WaitTimesAndWaitStates) {
   QT_EXPECT_TRUE(Finished(s.r, packet));
 }
 
+QT_TEST(PacketMotion, AnAgentLeftAStateInEitherSlot) {
+  ScriptState* const waited = qt::NewRecord<ScriptState>();
+  ScriptState* const other = qt::NewRecord<ScriptState>();
+  struct Row {
+    const char* label;
+    u32 slot0, slot1;  // 0 no runner, 1 its level 1 left the state, 2 still in it
+    s32 left;
+  };
+  static const Row rows[] = {
+      {"slot 0 left it, no slot-1 runner", 1, 0, 1},
+      {"slot 0 left it, slot 1 still in it", 1, 2, 1},
+      {"slot 1 left it, slot 0 still in it", 2, 1, 1},
+      {"slot 1 still in it, no slot-0 runner", 0, 2, 0},
+      {"both still in it", 2, 2, 0},
+  };
+  for (const Row& row : rows) {
+    qt::AgentParts parts;
+    parts.mover = false;
+    Agent* agent = qt::NewTestAgent(parts);
+    const u32 runners[2] = {row.slot0, row.slot1};
+    for (u32 slot = 0; slot < 2; ++slot) {
+      if (runners[slot] != 0) RunnerThatWasIn(agent, slot, 1, waited, runners[slot] == 2 ? waited : other);
+    }
+    QT_EXPECT_EQ(AgentLeftState(agent, waited), row.left);
+  }
+}
+
 QT_TEST(PacketMotion, StoppingMarksTheMoverDoneUnlessTheOtherSlotMoves) {
   struct Row {
     const char* label;
@@ -188,6 +217,17 @@ QT_TEST(PacketMotion, StoppingMarksTheMoverDoneUnlessTheOtherSlotMoves) {
     QT_EXPECT_EQ(s.r->flags & (kRunnerMotionRunning | kRunnerMotionFinished), 0u);  // stopped, not finished
     QT_EXPECT_EQ(s.agent->mover->flags & 3u, row.mover_flags);
   }
+
+  // Stopping the slot-1 runner looks at slot 0: moving its own packet, it keeps the flags.
+  PacketScene s;
+  qt::SetReturn("AgentMayAct", 1);
+  Moving(s, Kind(1));
+  BehaviourRunner* second = ConstructScriptCall(qt::NewRecord<BehaviourRunner>(), &s.agent->prototype.base, 1);
+  s.agent->runners[1] = second;
+  second->packet = KitPacket(Kind(1)).Build();
+  StopControlPacket(second);
+  QT_EXPECT_EQ(second->packet, nullptr);
+  QT_EXPECT_EQ(s.agent->mover->flags & 3u, 0u);
 }
 
 QT_TEST(PacketMotion, ThePoseGoesIntoThePlacementWhenItDiffers) {
@@ -249,6 +289,37 @@ QT_TEST(PacketMotion, ThePoseGoesIntoThePlacementWhenItDiffers) {
   QT_EXPECT_BITS(s.context->place->position.x, B(6.0f));
   QT_EXPECT_EQ(s.context->place->flags & 0xFu, 0u);
   QT_EXPECT_EQ(s.context->flags & kContextOnMovedList, 0u);
+
+  // A rotation pose reads a stale matrix rotation first, and only a stale one: a pose equal to the
+  // rotation the place holds once up to date leaves nothing to write.
+  struct Stale {
+    const char* label;
+    u64 newer;       // the place's staleness bit over an identity matrix and a quarter turn about y
+    Vector4 pose;    // the trajectory's rotation
+    u32 rotation_y;  // bits, after
+    u64 flags;       // the staleness bits, after
+  };
+  const Stale stale[] = {
+      {"the matrix newer: its identity is the place's rotation, the pose's", kPlaceMatrixNewer, {0, 0, 0, 1}, B(0.0f), 0},
+      {"the quaternion newer: its quarter turn is the pose's", kPlaceRotationNewer, {0, 0.70710677f, 0, 0.70710677f},
+       B(0.70710677f), kPlaceRotationNewer},
+  };
+  for (const Stale& row : stale) {
+    PacketScene t;
+    RotateAndTranslate(t.context->place);
+    qt::ClearMovedContexts();
+    t.context->place->rotation = Vector4{0, 0.70710677f, 0, 0.70710677f};
+    t.context->place->flags |= row.newer;
+    TrajectoryPose* turned = reinterpret_cast<TrajectoryPose*>(t.agent->trajectory);
+    turned->active_motion = qt::NewRecord<TrajectoryMotion>();
+    turned->active_motion->flags = kMotionRotationPose;
+    turned->active_motion->pose_owner = 255;
+    turned->rotation = row.pose;
+    ApplyTrajectoryPose(t.agent->trajectory, t.agent);
+    QT_EXPECT_BITS(t.context->place->rotation.y, row.rotation_y);
+    QT_EXPECT_EQ(t.context->place->flags & 0xFu, row.flags);
+    QT_EXPECT_EQ(t.context->flags & kContextOnMovedList, 0u);
+  }
 
   // An attached agent's rotation goes into its link; its placement stays.
   pose->active_motion->flags = kMotionRotationPose;
