@@ -411,24 +411,36 @@ void ExitAtBegin(GameContextPrototype*, u32) { qr::guest::GameState() = kRunExit
 void Nothing(GameContextPrototype*, u32) {}
 void NothingStart(GameContextPrototype*) {}
 
-}  // namespace
-
-// The entry runs the start-up and the loop; the loop's 0 at the exit state ends the run through
-// the host's exit with that status.
-QT_TEST_EXITS(MainLoop, EntryHandsTheResultToTheExit, 0) {
-  qt::PrepareHudStatics();
+// A context whose begin-frame hook asks for the exit, so that Main returns after its start-up.
+GameContext* ExitingContext(void (*start)(GameContextPrototype*) = &NothingStart) {
   auto* c = qt::NewRecord<GameContext>();
   GameContextPrototype::Construct(&c->base);
   c->base.table = qt::ClassTable::New(8)
-                      .Entry(context_slot::kStartGame, &NothingStart)
+                      .Entry(context_slot::kStartGame, start)
                       .Entry(context_slot::kGameBeginFrame, &ExitAtBegin)
                       .Entry(context_slot::kUpdate, &Nothing)
                       .Entry(context_slot::kGameEndFrame, &Nothing)
                       .Entry(context_slot::kGameRender, &Nothing)
                       .address();
-  qr::guest::MainGameContext() = GuestAddress(c);
+  return c;
+}
+
+// Runs the entry over an exiting context whose start-up is `start`, from the break `brk` when one
+// is given.
+void RunTheEntry(void (*start)(GameContextPrototype*), u32 brk = 0) {
+  qt::PrepareHudStatics();
+  qr::guest::MainGameContext() = GuestAddress(ExitingContext(start));
   qr::guest::GameState() = kRunBoot;
+  if (brk != 0) qr::guest::LibcBreak() = brk;
   EntryBody();
+}
+
+}  // namespace
+
+// The entry runs the start-up and the loop; the loop's 0 at the exit state ends the run through
+// the host's exit with that status.
+QT_TEST_EXITS(MainLoop, EntryHandsTheResultToTheExit, 0) {
+  RunTheEntry(&NothingStart);
 }
 
 namespace {
@@ -443,39 +455,8 @@ void CheckTheBreak(GameContextPrototype*) {
 
 // The entry moves only a break below the heap; one already in the heap is left where it is.
 QT_TEST_EXITS(MainLoop, EntryLeavesABreakInTheHeapAlone, 0) {
-  qt::PrepareHudStatics();
-  auto* c = qt::NewRecord<GameContext>();
-  GameContextPrototype::Construct(&c->base);
-  c->base.table = qt::ClassTable::New(8)
-                      .Entry(context_slot::kStartGame, &CheckTheBreak)
-                      .Entry(context_slot::kGameBeginFrame, &ExitAtBegin)
-                      .Entry(context_slot::kUpdate, &Nothing)
-                      .Entry(context_slot::kGameEndFrame, &Nothing)
-                      .Entry(context_slot::kGameRender, &Nothing)
-                      .address();
-  qr::guest::MainGameContext() = GuestAddress(c);
-  qr::guest::GameState() = kRunBoot;
-  qr::guest::LibcBreak() = kBreakAboveTheHeap;
-  EntryBody();
+  RunTheEntry(&CheckTheBreak, kBreakAboveTheHeap);
 }
-
-namespace {
-
-// A context whose begin-frame hook asks for the exit, so that Main returns after its start-up.
-GameContext* ExitingContext() {
-  auto* c = qt::NewRecord<GameContext>();
-  GameContextPrototype::Construct(&c->base);
-  c->base.table = qt::ClassTable::New(8)
-                      .Entry(context_slot::kStartGame, &NothingStart)
-                      .Entry(context_slot::kGameBeginFrame, &ExitAtBegin)
-                      .Entry(context_slot::kUpdate, &Nothing)
-                      .Entry(context_slot::kGameEndFrame, &Nothing)
-                      .Entry(context_slot::kGameRender, &Nothing)
-                      .address();
-  return c;
-}
-
-}  // namespace
 
 // The start-up makes the renderer controller over the display words (the PAL byte choosing the
 // display offsets), the frame clock and the pad controller (one pad) only while their globals are
