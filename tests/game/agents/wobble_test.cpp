@@ -37,8 +37,11 @@ QT_TEST(Wobble, StartPhases) {
       {"steady turn as the sine", kWaveTurn, 0, 0.5f, 0.5f, 16383},
       {"square above 0: half a turn", kWaveSquare, 0, 0.1f, 1.0f, 32768},
       {"square at 0 or below", kWaveSquare, 1, -0.1f, 1.0f, 0},
+      {"square at exactly 0: no half turn", kWaveSquare, 0, 0.0f, 1.0f, 0},
+      {"sine at exactly 0: no turn added", kWaveSine, 0, 0.0f, 0.5f, 0},
       {"square by the ratio", kWaveSquareToo, 0, 0.5f, 0.5f, 10430},
       {"square by the ratio, falling", kWaveSquareToo, 1, 0.5f, 0.5f, 10430 + 65536},
+      {"square by the ratio start / amplitude", kWaveSquareToo, 0, 0.25f, 0.5f, 5215},
       {"none", 0, 1, 0.5f, 0.5f, 0},
       {"kind 6", 6, 0, 0.5f, 0.5f, 0},
   };
@@ -86,6 +89,10 @@ QT_TEST(Wobble, AxisValues) {
   QT_EXPECT_BITS(WobbleAxisValueY(&y, &zero, 2.0f), -2.0f);
   QT_EXPECT_BITS(WobbleAxisValueZ(&z, &zero, 2.0f), -2.0f);
   QT_EXPECT_BITS(WobbleAxisValue(&y, &zero, 2.0f), 0.0f);
+  // Made its magnitude, only the sign bit is cleared.
+  const WobbleBlock m = Block(kWaveSine << 3 | 2u << 20);
+  const s32 quarter = 16384;
+  QT_EXPECT_BITS(WobbleAxisValue(&m, &quarter, -1.0000001f), 1.0000001f);
   qt::SeedLibraryRandom(9);
   const WobbleBlock r = Block(kWaveRandom << 3);
   for (u32 i = 0; i < 16; ++i) {
@@ -113,4 +120,46 @@ QT_TEST(Wobble, SetUp) {
   QT_EXPECT_BITS(b.decay_rate, 0.0f);
   QT_EXPECT_EQ(b.wobble & kWobbleDecays, 0u);
   QT_EXPECT_NEAR(FUN_0023f650_n32(0, 2.0f, 0.1f, 0.3f, 0.2f), 0.145f, 1e-7f);
+}
+
+QT_TEST(Wobble, SetUpEachAxis) {
+  // Each axis's steady turn is forced to amplitude 1.0; the decay takes the largest of the three,
+  // less the margin of 0.01 when the amplitudes are not angles.
+  for (u32 axis = 0; axis < 3; ++axis) {
+    WobbleBlock b = Block(kWaveTurn << (3 + 3 * axis));
+    for (f32& a : b.amplitude) a = 0.25f;
+    SetUpWobble(&b, 0, 0, 0, 2.0f, 0.0f, 0.0f, 0.0f);
+    for (u32 i = 0; i < 3; ++i) QT_EXPECT_BITS(b.amplitude[i], i == axis ? 1.0f : 0.25f);
+    QT_EXPECT_NEAR(b.decay_rate, (1.0f - 0.01f) / 2.0f, 1e-7f);
+  }
+  for (u32 axis = 0; axis < 3; ++axis) {
+    WobbleBlock b = Block(kWaveSine << 3);
+    for (u32 i = 0; i < 3; ++i) b.amplitude[i] = i == axis ? 0.5f : 0.125f;
+    SetUpWobble(&b, 0, 0, 0, 1.0f, 0.0f, 0.0f, 0.0f);
+    QT_EXPECT_NEAR(b.decay_rate, 0.5f - 0.01f, 1e-7f);
+  }
+  // A duration of exactly 0 decays nothing; one of half a second decays.
+  const struct {
+    f32 duration;
+    bool decays;
+  } durations[] = {{0.0f, false}, {0.5f, true}};
+  for (const auto& k : durations) {
+    WobbleBlock b = Block(kWaveSine << 3);
+    b.amplitude[0] = 1.0f;
+    SetUpWobble(&b, 0, 0, 0, k.duration, 0.0f, 0.0f, 0.0f);
+    QT_EXPECT_EQ((b.wobble & kWobbleDecays) != 0, k.decays);
+    QT_EXPECT_NEAR(b.decay_rate, k.decays ? (1.0f - 0.01f) / 0.5f : 0.0f, 1e-6f);
+  }
+  // Each axis's start phase from its own displacement and falling side.
+  for (u32 axis = 0; axis < 3; ++axis) {
+    WobbleBlock b = Block(kWaveSine << 3 | kWaveSine << 6 | kWaveSine << 9);
+    for (f32& a : b.amplitude) a = 0.5f;
+    for (f32& f : b.phase) f = 9.0f;
+    const s32 down[3] = {axis == 0, axis == 1, axis == 2};
+    const f32 start[3] = {axis == 0 ? 0.5f : 0.0f, axis == 1 ? 0.5f : 0.0f, axis == 2 ? 0.5f : 0.0f};
+    SetUpWobble(&b, down[0], down[1], down[2], 0.0f, start[0], start[1], start[2]);
+    for (u32 i = 0; i < 3; ++i) {
+      QT_EXPECT_NEAR(b.phase[i], i == axis ? 16385 * 9.58738e-5f : 9.0f, 1e-5f);
+    }
+  }
 }
