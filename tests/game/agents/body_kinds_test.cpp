@@ -59,6 +59,21 @@ MotionBlock* Block(u32 kind, u32 body_word = 0) {
   return b;
 }
 
+// A rigid-body record of the scene's agent holding a fresh dynamic body, with `b` the active block.
+struct BodyRecord {
+  ObjectRigidBody* record;
+  DynamicBody* d;
+};
+BodyRecord RecordWithBody(const Scene& s, MotionBlock* b) {
+  s.t->pose.active_motion = reinterpret_cast<TrajectoryMotion*>(b);
+  auto* record = qt::NewRecord<ObjectRigidBody>();
+  InitObjectRigidBody(record, s.agent);
+  auto* d = qt::NewRecord<DynamicBody>();
+  FUN_002898e8(&d->rigid);
+  record->dynamic_body = GuestAddress(d);
+  return {record, d};
+}
+
 u32 ContactMode(const ObjectRigidBody* r) { return r->flags_f & 0xFu; }
 u32 MotionMode(const ObjectRigidBody* r) { return (r->flags_f >> 4) & 0xFu; }
 DynamicBody* Dynamic(const Agent* a) {
@@ -137,13 +152,8 @@ QT_TEST(BodyKinds, FullHeapStartsNoBody) {
 QT_TEST(BodyKinds, BodyParameters) {
   Scene s = NewScene();
   MotionBlock* b = Block(5);
-  s.t->pose.active_motion = reinterpret_cast<TrajectoryMotion*>(b);
-  auto* record = qt::NewRecord<ObjectRigidBody>();
-  InitObjectRigidBody(record, s.agent);
-  auto* d = qt::NewRecord<DynamicBody>();
-  FUN_002898e8(&d->rigid);
+  auto [record, d] = RecordWithBody(s, b);
   d->buoyancy = -1.0f;
-  record->dynamic_body = GuestAddress(d);
   const f32 before_gravity = F(qt::FieldAt<u32>(record, 164));
   b->impact_scale = 0.5f;
   b->response_word = (3u << 11) | (1u << 16) | (1u << 19);
@@ -516,12 +526,7 @@ QT_TEST(BodyKinds, EachBodyValueItsSetter) {
   for (const Case& k : cases) {
     Scene s = NewScene();
     MotionBlock* b = Block(5);
-    s.t->pose.active_motion = reinterpret_cast<TrajectoryMotion*>(b);
-    auto* record = qt::NewRecord<ObjectRigidBody>();
-    InitObjectRigidBody(record, s.agent);
-    auto* d = qt::NewRecord<DynamicBody>();
-    FUN_002898e8(&d->rigid);
-    record->dynamic_body = GuestAddress(d);
+    auto [record, d] = RecordWithBody(s, b);
     f32* spots[kSpots] = {&qt::FieldAt<f32>(record, 164), &qt::FieldAt<f32>(record, 184), &d->damping,
                           &d->drag, &d->friction, &d->restitution, &d->spin_friction, &d->rolling_friction};
     for (f32* p : spots) *p = kMark;
@@ -577,13 +582,8 @@ QT_TEST(BodyKinds, BodyFlagsOnlyWithTheirBits) {
     Scene s = NewScene();
     MotionBlock* b = Block(5, k.word);
     b->kind_parameter = k.buoyancy;
-    s.t->pose.active_motion = reinterpret_cast<TrajectoryMotion*>(b);
-    auto* record = qt::NewRecord<ObjectRigidBody>();
-    InitObjectRigidBody(record, s.agent);
-    auto* d = qt::NewRecord<DynamicBody>();
-    FUN_002898e8(&d->rigid);
+    auto [record, d] = RecordWithBody(s, b);
     d->buoyancy = -1.0f;
-    record->dynamic_body = GuestAddress(d);
     FUN_00238aa8(s.t, record);
     if (d->buoyancy != k.expected_buoyancy || (d->rigid.flags & 0x60u) != k.flags) QT_FAIL(k.label);
   }
