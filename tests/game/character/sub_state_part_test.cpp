@@ -9,6 +9,7 @@
 #include "game/character/sub_state_part.h"
 #include "game/core/clock.h"
 #include "game/core/math/frames.h"
+#include "game/core/math/rotation.h"
 #include "game/core/object_place.h"
 #include "game/guest_map.h"
 #include "game/instances/creation_helper.h"
@@ -59,12 +60,13 @@ struct Grabbing {
   TimeClock clock;
 };
 
-// A type-3 character at the origin facing +z, gravity property 20, its hand key point at
-// (0, 1, 0.5) pointing ahead, a hand tool in its node list and a search box of 20 units about it.
-Grabbing NewGrabbing() {
+// A type-3 character at the origin facing +z, gravity property 20 (or `gravity`), its hand key
+// point at (0, 1, 0.5) pointing ahead, a hand tool in its node list and a search box of 20 units
+// about it.
+Grabbing NewGrabbing(f32 gravity = kGravity) {
   qr::guest::TimeToTicks() = 1.0f / 9000.0f;
   qr::guest::TicksToTime() = 9000.0f;
-  const f32 floats[2] = {0.0f, kGravity};
+  const f32 floats[2] = {0.0f, gravity};
   Grabbing g{qt::NewTunedCharacter(3, {nullptr, 0}, {floats, 2}, 128), nullptr, nullptr, nullptr,
              qt::NewCharacter(0, 20), nullptr, TimeClock{1, 90000, kFrame}};
   g.x = reinterpret_cast<PlayableCharacterContext*>(g.o.agent);
@@ -242,6 +244,8 @@ QT_TEST(SubStatePart, HangIsHeldByAction2AndLeftOnAFreshPressOrAJump) {
       {"action 0 jumps off", kSubHang, 1.0f, 1.0f, true, kSubJumpOffWait, 64, 900, false, false},
       {"the release lets go softly", kSubRelease, 0.0f, 0.0f, false, kSubReleaseWait, 63, 1800, false, true},
       {"or jumps off with action 0", kSubRelease, 0.0f, 1.0f, false, kSubJumpOffWait, 64, 900, false, false},
+      {"no press and none before: held in place", kSubHang, 0.0f, 0.0f, false, kSubNoRequest, kNone, 7, true, false},
+      {"the jump-off wait's end restores the gravity", kSubJumpOffWait, 0.0f, 0.0f, false, kSubIdle, kNone, 7, false, true},
   };
   for (const Case& k : cases) {
     Grabbing g = NewGrabbing();
@@ -293,19 +297,30 @@ QT_TEST(SubStatePart, HangRunsWindUpReachAndPullInThenStays) {
   QT_EXPECT_EQ(GravityOf(g), 0.0f);
 }
 
+// The flight time is the later root of the rise under the character's gravity: without gravity
+// the one root (the rise over the 10 units a second), under a gravity that pulls upward the second
+// root the solver gives; a flight not ahead of now falls back to 0.01 s. The leap point is taken
+// from the target's translation when that is newer than its position.
 QT_TEST(SubStatePart, LeapFlightTimeFallsBackWithoutARealRoot) {
   struct Case {
     const char* label;
     f32 rise;  // of the leap point over the reach point
     f32 flight;
+    f32 gravity = kGravity;
+    bool moved = false;  // the target's translation is newer than its (stale) position
   } cases[] = {
       {"no real root: 0.01 s", 10.0f, 0.01f},
       {"level: the later of 0 and 1 s", 0.0f, 1.0f},
       {"below: the positive root", -5.0f, 1.3660254f},
+      {"no gravity: the one root, the rise over 10", 5.0f, 0.5f, 0.0f},
+      {"no gravity, level: no flight ahead, 0.01 s", 0.0f, 0.01f, 0.0f},
+      {"pulled upward: the later of -2 and 1 s", 20.0f, 1.0f, -kGravity},
+      {"pulled upward, level: the later of -1 and 0 s is not ahead", 0.0f, 0.01f, -kGravity},
+      {"level, the target moved by its translation", 0.0f, 1.0f, kGravity, true},
   };
   GuestPointer<Vector4>(qr::guest::kCameraTuningVectors)[7] = Vector4{0.0f, -4.8f, 14.4f, 1.0f};
   for (const Case& k : cases) {
-    Grabbing g = NewGrabbing();
+    Grabbing g = NewGrabbing(k.gravity);
     InstanceContext* t = PlaceTarget(g, Grip::kNone);
     g.part->block.target = AddReference(t);
     // The leap point is the target's (0, 0, 5) plus the offset; the reach point lies 4 behind it
@@ -316,16 +331,25 @@ QT_TEST(SubStatePart, LeapFlightTimeFallsBackWithoutARealRoot) {
     QT_ASSERT_EQ(Requested(g), kSubLeap);
     QT_ASSERT_EQ(g.part->duration, 4500);
     g.part->reach = Vector4{0.0f, -4.8f - k.rise, 15.4f, 1.0f};  // as the pull-in left it
+    if (k.moved) {
+      // Its position still 5 nearer, at the origin; its matrix's translation at (0, 0, 5).
+      t->place->position = Vector4{0.0f, 0.0f, 0.0f, 1.0f};
+      t->place->matrix.m[12] = 0.0f;
+      t->place->matrix.m[13] = 0.0f;
+      t->place->matrix.m[14] = 5.0f;
+      t->place->matrix.m[15] = 1.0f;
+      t->place->flags = (t->place->flags & ~kPlacePositionNewer) | kPlaceTranslationNewer;
+    }
     Frame(g, 0.0f);
     auto* jump = static_cast<JumpController*>(g.x->jump_part);
     const Vector4* blend = GuestPointer<Vector4>(GuestAddress(g.x->walk_part) + 32);
     const bool ok = (jump->state & 0x4000u) != 0 && ((jump->state >> 15) & 0xFFu) == 61 &&
                     __builtin_bit_cast(f32, jump->speed_bits) == 10.0f &&
-                    jump->gravity == kGravity &&
+                    jump->gravity == k.gravity &&
                     gm::Abs(blend->z - 1.1f * 4.0f / k.flight) < 0.01f * (1.0f / k.flight);
     if (!ok) QT_FAIL(k.label);
-    // Level, the flight takes exactly 1 s: the speed is 1.1 times the 4 units to cover.
-    if (k.rise == 0.0f) QT_EXPECT_BITS(blend->z, 0x408CCCCDu);
+    // The flight takes exactly 1 s: the speed is 1.1 times the 4 units to cover.
+    if (k.flight == 1.0f) QT_EXPECT_BITS(blend->z, 0x408CCCCDu);
     QT_EXPECT_EQ(Events(g.tool_agent.context), 13u);
     // Later frames wait out the 0.5 s and then drop the target.
     for (s32 i = 0; i < 29; ++i) Frame(g, 0.0f);
@@ -523,6 +547,10 @@ QT_TEST(SubStatePart, ASwipeAimsByItsProgress) {
        kSubSwipeBack, 180, 720, {0.0f, 0.0f, 1.0f, 0.0f}, {0.0f, 1.0f, 4.25f, 1.0f}},
       {"going out half way, pointing up and aside",
        kSubSwipeOut, 810, 1620, {0.6f, 0.8f, 0.0f, 0.0f}, {1.5f, 3.0f, 0.5f, 1.0f}},
+      {"going out, at its end: the reach point",
+       kSubSwipeOut, 1620, 1620, {0.0f, 0.0f, 1.0f, 0.0f}, {0.0f, 1.0f, 5.5f, 1.0f}},
+      {"coming back, at its end: the hand",
+       kSubSwipeBack, 720, 720, {0.0f, 0.0f, 1.0f, 0.0f}, {0.0f, 1.0f, 0.5f, 1.0f}},
   };
   for (const Case& k : cases) {
     Grabbing g = NewGrabbing();
@@ -530,8 +558,11 @@ QT_TEST(SubStatePart, ASwipeAimsByItsProgress) {
     Enter(g, k.state, kSubSwipeMode, k.elapsed, k.duration);
     Frame(g, 1.0f);
     const Vector4& a = g.part->aim;
+    // The tool's agent is handed the aim point too.
+    const Vector4* told = GuestPointer<Vector4>(GuestAddress(g.tool_agent.agent) + 112);
     const bool ok = gm::Abs(a.x - k.aim.x) <= 1e-4f && gm::Abs(a.y - k.aim.y) <= 1e-4f &&
-                    gm::Abs(a.z - k.aim.z) <= 1e-4f && a.w == 1.0f;
+                    gm::Abs(a.z - k.aim.z) <= 1e-4f && a.w == 1.0f && told->z == a.z &&
+                    told->y == a.y;
     if (!ok) QT_FAIL(k.label);
   }
 }
@@ -563,4 +594,42 @@ QT_TEST(SubStatePart, PullInUnwrapsTheTargetYawPastHalfATurn) {
     Frame(g, 0.0f);
     if (g.part->target_yaw != target + k.unwrapped) QT_FAIL(k.label);
   }
+}
+
+// At a reach's end the mover of the character's object node keeps its old velocity and takes the
+// way from the reach's start (the hand, (0, 1, 0.5)) to the reach point over the pull-in's 0.28 s,
+// on every axis.
+QT_TEST(SubStatePart, AReachsEndHandsTheMoverTheWayToTheReachPoint) {
+  Grabbing g = NewGrabbing();
+  qt::KitObjectNode* node = qt::NewObjectNode(0);
+  qt::AddNodeToContext(g.o.context, &node->base);
+  node->mover->velocity = Vector4{1.0f, 2.0f, 3.0f, 1.0f};
+  g.part->block.target = AddReference(PlaceTarget(g, Grip::kHang));
+  g.part->block.aim_point = Vector4{1.4f, 3.8f, 4.5f, 1.0f};
+  Enter(g, kSubReach, kSubHangMode, 900, 900);
+  Frame(g, 1.0f);
+  QT_ASSERT_EQ(Requested(g), kSubPullIn);
+  const Vector4& v = node->mover->velocity;
+  QT_EXPECT_NEAR(v.x, 1.4f / 0.28f, 1e-3f);
+  QT_EXPECT_NEAR(v.y, (3.8f - 1.0f) / 0.28f, 1e-3f);
+  QT_EXPECT_NEAR(v.z, (4.5f - 0.5f) / 0.28f, 1e-3f);
+  QT_EXPECT_EQ(node->mover->previous_velocity.x, 1.0f);
+  QT_EXPECT_EQ(node->mover->previous_velocity.y, 2.0f);
+}
+
+// A swipe's turn blends from the character's own yaw toward the yaw of the old reach point by the
+// share gone by: from a quarter turn, half way to straight ahead is about an eighth.
+QT_TEST(SubStatePart, ASwipeTurnBlendsFromTheCharactersOwnYaw) {
+  Grabbing g = NewGrabbing();
+  g.part->block.target = AddReference(PlaceTarget(g, Grip::kNone));
+  const s32 none = 0, quarter = 16384;
+  Vector4 q{};
+  GetRotationXYZ(&q, &none, &quarter, &none);
+  g.o.context->place->TurnTo(&q);
+  g.part->reach = Vector4{0.0f, 0.0f, 10.0f, 1.0f};
+  Enter(g, kSubSwipeTurn, kSubSwipeMode, 540, 1080);
+  Frame(g, 1.0f);
+  s32 x = 0, y = 0, z = 0;
+  FUN_0018ded0(&g.o.context->place->rotation, &x, &y, &z);
+  QT_EXPECT_LE(gm::Abs(static_cast<f32>(y - 8192)), 8.0f);  // the angles' round trips
 }
