@@ -505,7 +505,9 @@ QT_TEST(SubStatePart, TimedStatesClaimThePlanarRequestsOnTheGround) {
 }
 
 // A reach ends at its last tick: event 57 for a hang, 58 for a leap, and the pull-in of 0.28 s
-// follows; a tick before, it goes on.
+// follows; a tick before, it goes on. Reaching, the character's input mask is cleared and the aim
+// goes from the hand (0, 1, 0.5) to the reach point (0, 1, 4.5) by the share gone by, handed to
+// the tool's agent; at the end it is the reach point.
 QT_TEST(SubStatePart, AReachEndsInItsModesEvent) {
   struct Case {
     const char* label;
@@ -513,18 +515,75 @@ QT_TEST(SubStatePart, AReachEndsInItsModesEvent) {
     s32 elapsed;
     u32 event, requested;
     s32 duration;
+    f32 aim_z;
   } cases[] = {
-      {"a hang's reach at its end", kSubHangMode, 900, 57, kSubPullIn, 2520},
-      {"a leap's reach at its end", kSubLeapMode, 900, 58, kSubPullIn, 2520},
-      {"a reach a tick before its end", kSubHangMode, 899, kNone, kSubNoRequest, 900},
+      {"a hang's reach at its end", kSubHangMode, 900, 57, kSubPullIn, 2520, 4.5f},
+      {"a leap's reach at its end", kSubLeapMode, 900, 58, kSubPullIn, 2520, 4.5f},
+      {"a reach a tick before its end", kSubHangMode, 899, kNone, kSubNoRequest, 900, 0.5f + 4.0f * 899.0f / 900.0f},
+      {"a reach half way", kSubLeapMode, 450, kNone, kSubNoRequest, 900, 2.5f},
   };
   for (const Case& k : cases) {
     Grabbing g = NewGrabbing();
     g.part->block.target = AddReference(PlaceTarget(g, Grip::kHang));
+    g.part->block.aim_point = Vector4{0.0f, 1.0f, 4.5f, 1.0f};
+    g.part->aim = Vector4{9.0f, 9.0f, 9.0f, 9.0f};
+    g.x->input.mask = 0xFFu;
     Enter(g, kSubReach, k.mode, k.elapsed, 900);
     Frame(g, 1.0f);
+    const Vector4& a = g.part->aim;
+    const Vector4* told = GuestPointer<Vector4>(GuestAddress(g.tool_agent.agent) + 112);
     const bool ok = qt::NewestSlot(g.o.context) == k.event && Requested(g) == k.requested &&
-                    g.part->duration == k.duration;
+                    g.part->duration == k.duration && g.x->input.mask == 0u && a.x == 0.0f &&
+                    a.y == 1.0f && gm::Abs(a.z - k.aim_z) <= 1e-4f && a.w == 1.0f &&
+                    told->z == a.z && told->y == a.y;
+    if (!ok) QT_FAIL(k.label);
+  }
+}
+
+// A wind-up's end brings the hand point to the hand joint, (0, 1, 0.5), and hands it to the tool's
+// agent as both its hand and aim points; event 11 to the tool and the reach of 0.1 s follow.
+QT_TEST(SubStatePart, AWindUpsEndTakesTheHandToTheJoint) {
+  Grabbing g = NewGrabbing();
+  g.part->block.target = AddReference(PlaceTarget(g, Grip::kHang));
+  g.part->hand = Vector4{9.0f, 9.0f, 9.0f, 1.0f};
+  Enter(g, kSubWindUp, kSubHangMode, 1079, 1079);
+  Frame(g, 1.0f);
+  QT_EXPECT_EQ(Requested(g), kSubReach);
+  QT_EXPECT_EQ(g.part->duration, 900);
+  QT_EXPECT_EQ(Events(g.tool_agent.context), 11u);
+  const u32 agent = GuestAddress(g.tool_agent.agent);
+  const Vector4* points[] = {&g.part->hand, GuestPointer<Vector4>(agent + 128),
+                             GuestPointer<Vector4>(agent + 112)};
+  for (const Vector4* v : points) {
+    QT_EXPECT_EQ(v->x, 0.0f);
+    QT_EXPECT_EQ(v->y, 1.0f);
+    QT_EXPECT_EQ(v->z, 0.5f);
+  }
+}
+
+// Letting go, under the restored gravity, the aim comes back from where it was (0, 1, 4.5) to the
+// hand joint by the share gone by, handed to the tool's agent; at the end the tool hears event 14
+// and the part goes back to idle.
+QT_TEST(SubStatePart, LettingGoBringsTheAimBackToTheHand) {
+  struct Case {
+    const char* label;
+    s32 elapsed;
+    u32 tool_event, requested;
+  } cases[] = {
+      {"half way: the aim is half way back", 450, kNone, kSubNoRequest},
+      {"at its end: back to idle", 900, 14, kSubIdle},
+  };
+  for (const Case& k : cases) {
+    Grabbing g = NewGrabbing();
+    Enter(g, kSubLetGo, kSubHangMode, k.elapsed, 900);
+    g.part->aim = Vector4{0.0f, 1.0f, 4.5f, 1.0f};
+    g.body->reserved = __builtin_bit_cast(u32, 3.0f);
+    Frame(g, 0.0f);
+    const Vector4* told = GuestPointer<Vector4>(GuestAddress(g.tool_agent.agent) + 112);
+    const bool placed = told->y == 1.0f && gm::Abs(told->z - 2.5f) <= 1e-4f;
+    const bool ok = qt::NewestSlot(g.tool_agent.context) == k.tool_event &&
+                    Requested(g) == k.requested && GravityOf(g) == kGravity &&
+                    placed == (k.requested == kSubNoRequest);
     if (!ok) QT_FAIL(k.label);
   }
 }
