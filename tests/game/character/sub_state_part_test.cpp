@@ -692,3 +692,40 @@ QT_TEST(SubStatePart, ASwipeTurnBlendsFromTheCharactersOwnYaw) {
   FUN_0018ded0(&g.o.context->place->rotation, &x, &y, &z);
   QT_EXPECT_LE(gm::Abs(static_cast<f32>(y - 8192)), 8.0f);  // the angles' round trips
 }
+
+// Pulling in, the character is held still (the three requests claimed with 0, no gravity) and the
+// aim is the reach point (0, 1, 4.5), while the hand point goes from the reach's start (0, 1, 0.5)
+// to it by the share gone by, handed to the tool's agent; at the end it is the reach point.
+QT_TEST(SubStatePart, PullingInBringsTheHandToTheReachPoint) {
+  struct Case {
+    const char* label;
+    s32 elapsed;
+    f32 hand_z;
+    u32 requested;
+  } cases[] = {
+      {"half way", 1260, 2.5f, kSubNoRequest},
+      {"a quarter through", 630, 1.5f, kSubNoRequest},
+      {"at its end: at the reach point", 2520, 4.5f, kSubHang},
+  };
+  for (const Case& k : cases) {
+    Grabbing g = NewGrabbing();
+    g.part->block.target = AddReference(PlaceTarget(g, Grip::kHang));
+    g.part->block.aim_point = Vector4{0.0f, 1.0f, 4.5f, 1.0f};
+    g.part->start = Vector4{0.0f, 1.0f, 0.5f, 1.0f};
+    g.part->aim = Vector4{9.0f, 9.0f, 9.0f, 1.0f};
+    g.body->reserved = __builtin_bit_cast(u32, 3.0f);
+    g.body->float_requests[0] = g.body->float_requests[1] = g.body->float_requests[2] = 9.0f;
+    Enter(g, kSubPullIn, kSubHangMode, k.elapsed, 2520);
+    Frame(g, 0.0f);
+    const Vector4& h = g.part->hand;
+    const Vector4& a = g.part->aim;
+    const Vector4* told = GuestPointer<Vector4>(GuestAddress(g.tool_agent.agent) + 128);
+    const f32* asked = g.body->float_requests;
+    const bool held = (g.body->requests & 0xE0000u) == 0xE0000u && asked[0] == 0.0f &&
+                      asked[1] == 0.0f && asked[2] == 0.0f && GravityOf(g) == 0.0f;
+    const bool ok = held && Requested(g) == k.requested && h.y == 1.0f &&
+                    gm::Abs(h.z - k.hand_z) <= 1e-4f && h.w == 1.0f && a.y == 1.0f &&
+                    a.z == 4.5f && told->z == h.z;
+    if (!ok) QT_FAIL(k.label);
+  }
+}
