@@ -3,6 +3,7 @@
 // held by action 2 and left on a fresh press or a jump, the leap's flight time, and the hand's
 // geometry and placing, on type-3 kit characters with a hand key point, a hand tool and targets
 // in the character's chunk grid found by the product's barrel search.
+#include "game/agents/place_sync.h"
 #include "game/character/barrel_search.h"
 #include "game/character/character_blocks.h"
 #include "game/character/coop_link.h"
@@ -308,6 +309,7 @@ QT_TEST(SubStatePart, LeapFlightTimeFallsBackWithoutARealRoot) {
     f32 flight;
     f32 gravity = kGravity;
     bool moved = false;  // the target's translation is newer than its (stale) position
+    bool turned = false;  // the character faces -z: the launch is along its facing
   } cases[] = {
       {"no real root: 0.01 s", 10.0f, 0.01f},
       {"level: the later of 0 and 1 s", 0.0f, 1.0f},
@@ -317,20 +319,28 @@ QT_TEST(SubStatePart, LeapFlightTimeFallsBackWithoutARealRoot) {
       {"pulled upward: the later of -2 and 1 s", 20.0f, 1.0f, -kGravity},
       {"pulled upward, level: the later of -1 and 0 s is not ahead", 0.0f, 0.01f, -kGravity},
       {"level, the target moved by its translation", 0.0f, 1.0f, kGravity, true},
+      {"level, turned half about", 0.0f, 1.0f, kGravity, false, true},
   };
   GuestPointer<Vector4>(qr::guest::kCameraTuningVectors)[7] = Vector4{0.0f, -4.8f, 14.4f, 1.0f};
   for (const Case& k : cases) {
     Grabbing g = NewGrabbing(k.gravity);
     InstanceContext* t = PlaceTarget(g, Grip::kNone);
     g.part->block.target = AddReference(t);
-    // The leap point is the target's (0, 0, 5) plus the offset; the reach point lies 4 behind it
-    // horizontally and `rise` below it.
-    g.part->reach = Vector4{0.0f, -4.8f - k.rise, 15.4f, 1.0f};
+    if (k.turned) {
+      const s32 none = 0, half = 32768;
+      Vector4 q{};
+      GetRotationXYZ(&q, &none, &half, &none);
+      g.o.context->place->TurnTo(&q);
+    }
+    // The leap point is the target's (0, 0, 5) plus the offset turned with the character; the
+    // reach point lies 4 behind it horizontally and `rise` below it.
+    const f32 reach_z = k.turned ? -5.4f : 15.4f;
+    g.part->reach = Vector4{0.0f, -4.8f - k.rise, reach_z, 1.0f};
     Enter(g, kSubPullIn, kSubLeapMode, 3000, 2520);
     Frame(g, 0.0f);
     QT_ASSERT_EQ(Requested(g), kSubLeap);
     QT_ASSERT_EQ(g.part->duration, 4500);
-    g.part->reach = Vector4{0.0f, -4.8f - k.rise, 15.4f, 1.0f};  // as the pull-in left it
+    g.part->reach = Vector4{0.0f, -4.8f - k.rise, reach_z, 1.0f};  // as the pull-in left it
     if (k.moved) {
       // Its position still 5 nearer, at the origin; its matrix's translation at (0, 0, 5).
       t->place->position = Vector4{0.0f, 0.0f, 0.0f, 1.0f};
@@ -345,11 +355,12 @@ QT_TEST(SubStatePart, LeapFlightTimeFallsBackWithoutARealRoot) {
     const Vector4* blend = GuestPointer<Vector4>(GuestAddress(g.x->walk_part) + 32);
     const bool ok = (jump->state & 0x4000u) != 0 && ((jump->state >> 15) & 0xFFu) == 61 &&
                     __builtin_bit_cast(f32, jump->speed_bits) == 10.0f &&
-                    jump->gravity == k.gravity &&
-                    gm::Abs(blend->z - 1.1f * 4.0f / k.flight) < 0.01f * (1.0f / k.flight);
+                    jump->gravity == k.gravity && gm::Abs(blend->x) < 1e-3f &&
+                    gm::Abs(gm::Abs(blend->z) - 1.1f * 4.0f / k.flight) < 0.01f * (1.0f / k.flight) &&
+                    (blend->z < 0.0f) == k.turned;
     if (!ok) QT_FAIL(k.label);
     // The flight takes exactly 1 s: the speed is 1.1 times the 4 units to cover.
-    if (k.flight == 1.0f) QT_EXPECT_BITS(blend->z, 0x408CCCCDu);
+    if (k.flight == 1.0f && !k.turned) QT_EXPECT_BITS(blend->z, 0x408CCCCDu);
     QT_EXPECT_EQ(Events(g.tool_agent.context), 13u);
     // Later frames wait out the 0.5 s and then drop the target.
     for (s32 i = 0; i < 29; ++i) Frame(g, 0.0f);
@@ -676,21 +687,52 @@ QT_TEST(SubStatePart, AReachsEndHandsTheMoverTheWayToTheReachPoint) {
   QT_EXPECT_EQ(node->mover->previous_velocity.y, 2.0f);
 }
 
-// A swipe's turn blends from the character's own yaw toward the yaw of the old reach point by the
-// share gone by: from a quarter turn, half way to straight ahead is about an eighth.
+// A swipe's turn takes the hand point from the hand joint, (0, 1, 0.5), and hands it to the tool's
+// agent; with a target it queries the reach point anew and blends from the character's own yaw
+// toward the yaw from where the character is (its newer translation) to the old reach point by
+// the share gone by: from a quarter turn, half way to straight ahead is about an eighth.
 QT_TEST(SubStatePart, ASwipeTurnBlendsFromTheCharactersOwnYaw) {
-  Grabbing g = NewGrabbing();
-  g.part->block.target = AddReference(PlaceTarget(g, Grip::kNone));
-  const s32 none = 0, quarter = 16384;
-  Vector4 q{};
-  GetRotationXYZ(&q, &none, &quarter, &none);
-  g.o.context->place->TurnTo(&q);
-  g.part->reach = Vector4{0.0f, 0.0f, 10.0f, 1.0f};
-  Enter(g, kSubSwipeTurn, kSubSwipeMode, 540, 1080);
-  Frame(g, 1.0f);
-  s32 x = 0, y = 0, z = 0;
-  FUN_0018ded0(&g.o.context->place->rotation, &x, &y, &z);
-  QT_EXPECT_LE(gm::Abs(static_cast<f32>(y - 8192)), 8.0f);  // the angles' round trips
+  struct Case {
+    const char* label;
+    bool target;
+    Vector4 old_reach;
+    bool moved;  // the character's translation newer than its position
+    s32 yaw;
+  } cases[] = {
+      {"straight ahead, half way", true, {0.0f, 0.0f, 10.0f, 1.0f}, false, 8192},
+      {"ahead and to the side, half way", true, {10.0f, 0.0f, 10.0f, 1.0f}, false, 12288},
+      {"straight ahead of where the character moved to", true, {0.0f, 0.0f, 10.0f, 1.0f}, true, 8192},
+      {"without a target: no turn", false, {0.0f, 0.0f, 10.0f, 1.0f}, false, 16384},
+  };
+  for (const Case& k : cases) {
+    Grabbing g = NewGrabbing();
+    if (k.target) g.part->block.target = AddReference(PlaceTarget(g, Grip::kNone));
+    g.part->block.aim_point = Vector4{0.0f, 1.0f, 4.5f, 1.0f};
+    const s32 none = 0, quarter = 16384;
+    Vector4 q{};
+    GetRotationXYZ(&q, &none, &quarter, &none);
+    ObjectPlace* place = g.o.context->place;
+    place->TurnTo(&q);
+    if (k.moved) {
+      // Its position still 10 to the side; its matrix's translation at the origin.
+      RotateAndTranslate(place);
+      place->position = Vector4{-10.0f, 0.0f, 0.0f, 1.0f};
+      place->flags = (place->flags & ~kPlacePositionNewer) | kPlaceTranslationNewer;
+    }
+    g.part->reach = k.old_reach;
+    g.part->hand = Vector4{9.0f, 9.0f, 9.0f, 1.0f};
+    Enter(g, kSubSwipeTurn, kSubSwipeMode, 540, 1080);
+    Frame(g, 1.0f);
+    s32 x = 0, y = 0, z = 0;
+    SyncPlaceRotation(place);
+    FUN_0018ded0(&place->rotation, &x, &y, &z);
+    const Vector4& h = g.part->hand;
+    const Vector4* told = GuestPointer<Vector4>(GuestAddress(g.tool_agent.agent) + 128);
+    const bool ok = gm::Abs(static_cast<f32>(y - k.yaw)) <= 8.0f &&  // the angles' round trips
+                    h.x == 0.0f && h.y == 1.0f && h.z == 0.5f && told->z == 0.5f &&
+                    (!k.target || g.part->reach.z == 4.5f);
+    if (!ok) QT_FAIL(k.label);
+  }
 }
 
 // Pulling in, the character is held still (the three requests claimed with 0, no gravity) and the
