@@ -771,3 +771,39 @@ QT_TEST(SubStatePart, PullingInBringsTheHandToTheReachPoint) {
     if (!ok) QT_FAIL(k.label);
   }
 }
+
+// The query's facing yaw is that of the character's placement matrix's third row, the matrix
+// brought up to date from a newer rotation first; a hang's target yaw faces against the third row
+// of the target's matrix the block keeps (x and z, its height and w not read).
+QT_TEST(SubStatePart, TheQueryFacesAlongTheThirdRows) {
+  struct Case {
+    const char* label;
+    s32 turn;        // the character's yaw, newer than its matrix
+    Vector4 third;   // of the target's matrix
+    s32 facing, target_yaw;
+  } cases[] = {
+      {"turned a quarter, the target facing +z", 16384, {0.0f, 0.0f, 1.0f, 0.0f}, 16384, 32768},
+      {"turned back a quarter, the target facing -x", -16384, {-1.0f, 0.0f, 0.0f, 0.0f}, -16384, 16384},
+  };
+  for (const Case& k : cases) {
+    Grabbing g = NewGrabbing();
+    const s32 none = 0;
+    Vector4 q{};
+    GetRotationXYZ(&q, &none, &k.turn, &none);
+    g.o.context->place->TurnTo(&q);
+    g.part->block.target = AddReference(PlaceTarget(g, Grip::kNone));
+    f32* third = reinterpret_cast<f32*>(g.part->block.matrix + 32);
+    third[0] = k.third.x;
+    third[1] = k.third.y;
+    third[2] = k.third.z;
+    third[3] = k.third.w;
+    g.part->state |= kSubHangMode << 8;
+    s32 facing = 7, yaw = 7;
+    FUN_001445f0(g.part, nullptr, &facing, nullptr, &yaw, nullptr);
+    // Within a few units (the angles' round trips), a whole turn either way the same.
+    const s32 off = ((yaw - k.target_yaw) % 65536 + 65536 + 32768) % 65536 - 32768;
+    const bool ok = gm::Abs(static_cast<f32>(facing - k.facing)) <= 8.0f &&
+                    gm::Abs(static_cast<f32>(off)) <= 8.0f;
+    if (!ok) QT_FAIL(k.label);
+  }
+}
