@@ -626,13 +626,15 @@ QT_TEST(SubStatePart, ASwipeAimsByItsProgress) {
     Grabbing g = NewGrabbing();
     qt::SetKeyPointPose(g.o.context, 8, Vector4{0.0f, 1.0f, 0.5f, 1.0f}, k.pointing);
     Enter(g, k.state, kSubSwipeMode, k.elapsed, k.duration);
+    g.tool->place->rotation = Vector4{0.0f, 1.0f, 0.0f, 0.0f};
     Frame(g, 1.0f);
     const Vector4& a = g.part->aim;
     // The tool's agent is handed the aim point too.
     const Vector4* told = GuestPointer<Vector4>(GuestAddress(g.tool_agent.agent) + 112);
     const bool ok = gm::Abs(a.x - k.aim.x) <= 1e-4f && gm::Abs(a.y - k.aim.y) <= 1e-4f &&
                     gm::Abs(a.z - k.aim.z) <= 1e-4f && a.w == 1.0f && told->z == a.z &&
-                    told->y == a.y;
+                    told->y == a.y &&
+                    g.tool->place->rotation.y != 1.0f;  // the tool turned with the hand joint
     if (!ok) QT_FAIL(k.label);
   }
 }
@@ -805,5 +807,50 @@ QT_TEST(SubStatePart, TheQueryFacesAlongTheThirdRows) {
     const bool ok = gm::Abs(static_cast<f32>(facing - k.facing)) <= 8.0f &&
                     gm::Abs(static_cast<f32>(off)) <= 8.0f;
     if (!ok) QT_FAIL(k.label);
+  }
+}
+
+// Placing in the pull-in, the hang and the release moves the character so that its hand joint
+// (0, 1, 0.5) lies on the hand point (1, 1, 0.5), from where it is (its translation, when newer
+// than its position); in the other states it turns the tool with the hand joint, from the tool's
+// matrix when that is newer than its quaternion.
+QT_TEST(SubStatePart, PlacingMovesTheHoldingCharacterElseTurnsTheTool) {
+  struct Case {
+    const char* label;
+    u32 state;
+    bool moves;
+  } cases[] = {
+      {"pulling in", kSubPullIn, true},
+      {"hanging", kSubHang, true},
+      {"releasing", kSubRelease, true},
+      {"reaching", kSubReach, false},
+      {"letting go", kSubLetGo, false},
+  };
+  for (const Case& k : cases) {
+    Grabbing g = NewGrabbing();
+    FUN_001467d0_n32(g.part, &g.clock, 0.0f, 0.0f);  // takes the hand tool
+    Enter(g, k.state, kSubHangMode, 0, 100);
+    // The character at (2, 0, 0) by its translation, its position left at (5, 0, 0).
+    ObjectPlace* place = g.o.context->place;
+    RotateAndTranslate(place);
+    place->matrix.m[12] = 2.0f;
+    place->position = Vector4{5.0f, 0.0f, 0.0f, 1.0f};
+    place->flags = (place->flags & ~kPlacePositionNewer) | kPlaceTranslationNewer;
+    // The tool's quaternion already the hand joint's, its matrix turned half about y since.
+    InstanceContext* tool = g.tool;
+    tool->place->rotation = Vector4{0.0f, 0.0f, 0.0f, 1.0f};
+    RotateAndTranslate(tool->place);
+    tool->place->matrix.m[0] = -1.0f;
+    tool->place->matrix.m[10] = -1.0f;
+    tool->place->flags = (tool->place->flags & ~kPlaceRotationNewer) | kPlaceMatrixNewer;
+    qt::ClearMovedContexts();
+    const Vector4 aim{4.0f, 4.0f, 4.0f, 1.0f}, hand{1.0f, 1.0f, 0.5f, 1.0f};
+    FUN_00144a90(g.part, &aim, &hand);
+    SyncPlacePosition(place);
+    const bool moved = place->position.x == 3.0f && place->position.y == 0.0f &&
+                       place->position.z == 0.0f;
+    const bool turned = tool->place->rotation.w == 1.0f && (tool->flags & 0x2u) != 0 &&
+                        (tool->place->flags & kPlaceMatrixNewer) == 0;
+    if (moved != k.moves || turned == k.moves) QT_FAIL(k.label);
   }
 }
