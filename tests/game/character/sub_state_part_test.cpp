@@ -355,7 +355,7 @@ QT_TEST(SubStatePart, LeapFlightTimeFallsBackWithoutARealRoot) {
     const Vector4* blend = GuestPointer<Vector4>(GuestAddress(g.x->walk_part) + 32);
     const bool ok = (jump->state & 0x4000u) != 0 && ((jump->state >> 15) & 0xFFu) == 61 &&
                     __builtin_bit_cast(f32, jump->speed_bits) == 10.0f &&
-                    jump->gravity == k.gravity && gm::Abs(blend->x) < 1e-3f &&
+                    jump->gravity == k.gravity && gm::Abs(blend->x) < 1e-3f && blend->w == 1.0f &&
                     gm::Abs(gm::Abs(blend->z) - 1.1f * 4.0f / k.flight) < 0.01f * (1.0f / k.flight) &&
                     (blend->z < 0.0f) == k.turned;
     if (!ok) QT_FAIL(k.label);
