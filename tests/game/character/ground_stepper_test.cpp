@@ -5,6 +5,7 @@
 // ahead, moves that do not mark the instance, and the leader's partner kept in its band, resting
 // on ground and falling at 120 units per second squared.
 // The ground contact, limb push-out and body interaction routines are the kit's recording fakes.
+#include "game/agents/place_sync.h"
 #include "game/character/character_blocks.h"
 #include "game/character/coop_link.h"
 #include "game/character/ground_stepper.h"
@@ -255,6 +256,39 @@ QT_TEST(GroundStepper, OnlyARealMoveMarksTheInstance) {
     Step(k, c.move);
     const bool moved = (k.o.context->flags & kContextOnMovedList) != 0;
     if (moved != c.moved || gm::Abs(k.o.context->place->position.x - c.move.x) > 1e-6f) QT_FAIL(c.label);
+  }
+}
+
+// The step starts from the place's position (its translation when that is newer) raised by the
+// body's height offset and stores the end point lowered by it again: with nothing about, a step
+// lands the place where the move takes it, its w 1.
+QT_TEST(GroundStepper, TheStepStartsFromThePlaceRaisedByTheHeightOffset) {
+  struct Case {
+    const char* label;
+    f32 offset;
+    bool moved;  // the place's translation at x 1 newer than its position at the origin
+    Vector4 move;
+    Vector4 at;
+  } cases[] = {
+      {"standing still with no offset", 0.0f, false, P(0, 0, 0), P(0, 0, 0)},
+      {"standing still 0.5 up the body", 0.5f, false, P(0, 0, 0), P(0, 0, 0)},
+      {"a step along z 0.5 up the body", 0.5f, false, P(0, 0, 0.2f), P(0, 0, 0.2f)},
+      {"standing still, moved by the translation", 0.0f, true, P(0, 0, 0), P(1, 0, 0)},
+  };
+  for (const Case& c : cases) {
+    Walker k = NewWalker();
+    k.x->height_offset = c.offset;
+    ObjectPlace* place = k.o.context->place;
+    if (c.moved) {
+      place->matrix.m[12] = 1.0f;
+      place->flags = (place->flags & ~kPlacePositionNewer) | kPlaceTranslationNewer;
+    }
+    Step(k, c.move);
+    SyncPlacePosition(place);
+    const Vector4& at = place->position;
+    const bool ok = gm::Abs(at.x - c.at.x) <= 1e-6f && gm::Abs(at.y - c.at.y) <= 1e-6f &&
+                    gm::Abs(at.z - c.at.z) <= 1e-6f && at.w == 1.0f;
+    if (!ok) QT_FAIL(c.label);
   }
 }
 
