@@ -110,6 +110,40 @@ QT_TEST(GroundStepper, HullVolumesByKindMaskAndLeadership) {
   }
 }
 
+// The gathering sweeps the standing hull (1.8 high) but in motion modes 7 and 11 and while crouching
+// with the crouch part's wide bit the low one (0.75 high): a block between the two heights beside
+// the character is gathered only with the standing hull.
+QT_TEST(GroundStepper, TheLowHullInModes7And11AndAWideCrouch) {
+  struct Case {
+    const char* label;
+    u32 mode;
+    bool crouching;
+    u32 crouch_state;
+    bool gathered;
+  } cases[] = {
+      {"on foot", 0, false, 0, true},
+      {"motion mode 6", 6, false, 0, true},
+      {"motion mode 7", 7, false, 0, false},
+      {"motion mode 8", 8, false, 0, true},
+      {"motion mode 10", 10, false, 0, true},
+      {"motion mode 11", 11, false, 0, false},
+      {"motion mode 12", 12, false, 0, true},
+      {"crouching", 0, true, 0, true},
+      {"crouching wide", 0, true, 0x800, false},
+      {"not crouching, the wide bit set", 0, false, 0x800, true},
+  };
+  for (const Case& c : cases) {
+    Walker k = NewWalker(c.mode);
+    InstanceContext* block = Block(k.o.context->chunk, P(0.5f, 1.3f, 0), P(0.3f, 0.2f, 0.3f));
+    auto* crouch = static_cast<CrouchPart*>(k.x->crouch_part);
+    QT_ASSERT_TRUE(crouch != nullptr);
+    crouch->state = (crouch->state & ~0x800u) | c.crouch_state;
+    if (c.crouching) k.b->requests |= 0x1u;
+    Step(k, P(0, 0, 0));
+    if ((VolumesOf(block) == 1) != c.gathered) QT_FAIL(c.label);
+  }
+}
+
 QT_TEST(GroundStepper, OwnInstanceIsLeftOut) {
   Walker k = NewWalker();
   InstanceContext* near = Block(k.o.context->chunk, P(0.5f, 0.5f, 0), P(0.3f, 0.5f, 0.3f));
