@@ -11,6 +11,7 @@
 #include "game/character/ground_stepper.h"
 #include "game/guest_map.h"
 #include "game/instances/creation_helper.h"
+#include "game/objects/attachment_node.h"
 #include "game/objects/playable_character_context.h"
 #include "game/physics/contact_set.h"
 #include "game/testkit/objects/character_kit.h"
@@ -155,6 +156,33 @@ QT_TEST(GroundStepper, OwnInstanceIsLeftOut) {
   Step(k, P(0, 0, 0));
   QT_EXPECT_EQ(VolumesOf(near), 1u);
   QT_EXPECT_EQ(VolumesOf(k.o.context), 0u);
+}
+
+// The instances the character's attachment node links are left out of the gathering like the
+// character itself; the others beside it are gathered.
+QT_TEST(GroundStepper, LinkedInstancesAreLeftOut) {
+  struct Case {
+    const char* label;
+    u32 links;  // of the two blocks, the first `links` linked
+    u32 gathered[2];
+  } cases[] = {
+      {"none linked", 0, {1, 1}},
+      {"the first linked", 1, {0, 1}},
+      {"both linked", 2, {0, 0}},
+  };
+  for (const Case& c : cases) {
+    Walker k = NewWalker();
+    InstanceContext* blocks[2] = {
+        Block(k.o.context->chunk, P(0.5f, 0.5f, 0), P(0.3f, 0.5f, 0.3f)),
+        Block(k.o.context->chunk, P(-0.5f, 0.5f, 0), P(0.3f, 0.5f, 0.3f))};
+    AttachmentNode* links = AttachmentsOf(k.o.context);
+    QT_ASSERT_TRUE(links != nullptr);
+    for (u32 i = 0; i < c.links; ++i) links->linked[i] = blocks[i];
+    links->state = (links->state & ~kStateCountMask) | c.links;
+    Step(k, P(0, 0, 0));
+    if (VolumesOf(blocks[0]) != c.gathered[0] || VolumesOf(blocks[1]) != c.gathered[1])
+      QT_FAIL(c.label);
+  }
 }
 
 QT_TEST(GroundStepper, PassableOnlyWithACollisionBit) {
