@@ -190,7 +190,8 @@ QT_TEST(GroundStepper, PassableOnlyWithACollisionBit) {
     const char* label;
     u32 bit;
     u32 passable;
-  } cases[] = {{"collision bit 0 marks nothing", 0, 0}, {"bit 12 lacking in the object's mask", 12, kVolumeDetectOnly}};
+  } cases[] = {{"collision bit 0 marks nothing", 0, 0}, {"bit 12 lacking in the object's mask", 12, kVolumeDetectOnly},
+               {"bit 1 lacking in the object's mask", 1, kVolumeDetectOnly}};
   for (const Case& c : cases) {
     Walker k = NewWalker();
     qt::ObjectInstance object = qt::NewObjectInstance(1, nullptr, nullptr, k.o.context->chunk);
@@ -219,6 +220,29 @@ QT_TEST(GroundStepper, PushIsCutToTheStepCap) {
   QT_EXPECT_LT(at.x, -0.28f);
   QT_EXPECT_GE(at.x, -0.29f - 1e-4f);  // the cap, not the depth
   QT_EXPECT_EQ(at.z, 0.0f);
+}
+
+// After the push out of the block the part of the move into the push is dropped: a move into the
+// block ends at the cap, one away from it or along it is made whole from there.
+QT_TEST(GroundStepper, TheMoveIntoThePushIsDropped) {
+  struct Case {
+    const char* label;
+    Vector4 move;
+    Vector4 at;
+  } cases[] = {
+      {"into the block", P(0.2f, 0, 0), P(-0.29f, 0, 0)},
+      {"away from the block", P(-0.2f, 0, 0), P(-0.49f, 0, 0)},
+      {"along the block", P(0, 0, 0.2f), P(-0.29f, 0, 0.2f)},
+  };
+  for (const Case& c : cases) {
+    Walker k = NewWalker();
+    // The block reaches 0.39 past the reference point on the -x side (0.1 plus the hull's 0.29).
+    Block(k.o.context->chunk, P(0.9f, 0.5f, 0), P(1.0f, 0.5f, 1.5f));
+    Step(k, c.move);
+    const Vector4 at = k.o.context->place->position;
+    const bool ok = gm::Abs(at.x - c.at.x) <= 1e-3f && gm::Abs(at.z - c.at.z) <= 1e-3f;
+    if (!ok) QT_FAIL(c.label);
+  }
 }
 
 QT_TEST(GroundStepper, LiftCorrectionStaysOutOfVolumes) {
