@@ -330,6 +330,16 @@ QT_TEST(GroundStepper, ClearOfVolumesOnlyStandingInTheOpen) {
   }
 }
 
+// In the air, with nothing below, the clear-of-volumes flag is cleared.
+QT_TEST(GroundStepper, NotClearOfVolumesInTheAir) {
+  Walker k = NewWalker();
+  k.b->state &= ~0x4u;
+  k.b->requests |= 0x800000u;
+  Step(k, P(0, 0, 0));
+  QT_EXPECT_EQ(k.b->state & 0x4u, 0u);
+  QT_EXPECT_EQ(k.b->requests & 0x800000u, 0u);
+}
+
 QT_TEST(GroundStepper, OnlyARealMoveMarksTheInstance) {
   struct Case {
     const char* label;
