@@ -397,6 +397,7 @@ QT_TEST(GroundStepper, LeaderKeepsItsPartnerInTheBand) {
     u32 y;  // the follow height's bits
     f32 v;
     f32 forced_z;  // the leader's forced move along its facing
+    f32 forced_before = 0.0f;  // the leader's forced move along x before the step
   };
   // One substep of 0.1 s over no ground: the partner falls at 120 u/s² whatever the gravity. The
   // probe's hit on the ground lies 3e-8 above its top.
@@ -406,6 +407,10 @@ QT_TEST(GroundStepper, LeaderKeepsItsPartnerInTheBand) {
       {"far below: held 0.45 below with its speed", -5.0f, -3.0f, false, 0, 0xBEE66666u, -3.0f, 0},
       {"on ground 0.03 under it: 0.001 above its top, at rest", 0.03f, 1.0f, true, -0.5f, 0x3A83146Fu, 0.0f, 0},
       {"on flat ground far above: held, the leader pushed on at 15 u/s", 5.0f, 0.0f, true, 4.47f, 0x3F000000u, 0.0f, 1.5f},
+      {"at the band's foot exactly: falling on", -0.45f, 0.0f, false, 0, 0xBEE66666u, -12.0f, 0},
+      {"far above, still rising a little: held with its speed", 5.0f, 12.5f, false, 0, 0x3F000000u, 12.5f, 0},
+      {"on flat ground far above, rising: held at rest", 5.0f, 2.0f, true, 4.47f, 0x3F000000u, 0.0f, 1.5f},
+      {"falling freely: the old forced move dropped", 0.2f, 1.0f, false, 0, 0x3E999999u, 1.0f - 120.0f * 0.1f, 0, 1e-5f},
   };
   for (const Case& c : cases) {
     Walker leader = NewWalker();
@@ -416,6 +421,7 @@ QT_TEST(GroundStepper, LeaderKeepsItsPartnerInTheBand) {
     auto* link = static_cast<CoopLink*>(follower.x->coop_link);
     link->target = P(3, c.follow_y, 0);
     link->carried.y = c.vs;
+    leader.x->forced_move = P(c.forced_before, 0, 0);
     const Vector4 move = P(0, 0, 0);
     const f32 turn = 0.0f;
     f32 total = 0.0f;
