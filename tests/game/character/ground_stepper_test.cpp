@@ -398,6 +398,7 @@ QT_TEST(GroundStepper, LeaderKeepsItsPartnerInTheBand) {
     f32 v;
     f32 forced_z;  // the leader's forced move along its facing
     f32 forced_before = 0.0f;  // the leader's forced move along x before the step
+    bool raised = false;  // the leader's vertical speed (0) raised to the partner's
   };
   // One substep of 0.1 s over no ground: the partner falls at 120 u/s² whatever the gravity. The
   // probe's hit on the ground lies 3e-8 above its top.
@@ -409,7 +410,7 @@ QT_TEST(GroundStepper, LeaderKeepsItsPartnerInTheBand) {
       {"on flat ground far above: held, the leader pushed on at 15 u/s", 5.0f, 0.0f, true, 4.47f, 0x3F000000u, 0.0f, 1.5f},
       {"at the band's foot exactly: falling on", -0.45f, 0.0f, false, 0, 0xBEE66666u, -12.0f, 0},
       {"far above, still rising a little: held with its speed", 5.0f, 12.5f, false, 0, 0x3F000000u, 12.5f, 0},
-      {"on flat ground far above, rising: held at rest", 5.0f, 2.0f, true, 4.47f, 0x3F000000u, 0.0f, 1.5f},
+      {"on flat ground far above, rising: held at rest, the leader rising with it", 5.0f, 2.0f, true, 4.47f, 0x3F000000u, 0.0f, 1.5f, 0.0f, true},
       {"falling freely: the old forced move dropped", 0.2f, 1.0f, false, 0, 0x3E999999u, 1.0f - 120.0f * 0.1f, 0, 1e-5f},
   };
   for (const Case& c : cases) {
@@ -429,6 +430,7 @@ QT_TEST(GroundStepper, LeaderKeepsItsPartnerInTheBand) {
     // Behind the leader (facing +z) by 1.3, at the band's height.
     const bool placed = link->target.x == 0.0f && gm::Abs(link->target.z + 1.3f) < 1e-6f && gm::BitsOf(link->distance) == 0x3FA66666u;
     const Vector4 forced = leader.x->forced_move;
+    if (c.raised && leader.x->velocity.y != c.vs) QT_FAIL(c.label);
     if (!placed || gm::BitsOf(link->target.y) != c.y || link->carried.y != c.v || forced.x != 0.0f ||
         forced.y != 0.0f || forced.z != c.forced_z)
       QT_FAIL(c.label);
