@@ -410,6 +410,7 @@ QT_TEST(GroundStepper, LeaderKeepsItsPartnerInTheBand) {
       {"on flat ground far above: held, the leader pushed on at 15 u/s", 5.0f, 0.0f, true, 4.47f, 0x3F000000u, 0.0f, 1.5f},
       {"at the band's foot exactly: falling on", -0.45f, 0.0f, false, 0, 0xBEE66666u, -12.0f, 0},
       {"far above, still rising a little: held with its speed", 5.0f, 12.5f, false, 0, 0x3F000000u, 12.5f, 0},
+      {"rising to the band's top exactly: not held", -1.0f, 15.0f, false, 0, 0x3F000000u, 15.0f - 120.0f * 0.1f, 0},
       {"on flat ground far above, rising: held at rest, the leader rising with it", 5.0f, 2.0f, true, 4.47f, 0x3F000000u, 0.0f, 1.5f, 0.0f, true},
       {"falling freely: the old forced move dropped", 0.2f, 1.0f, false, 0, 0x3E999999u, 1.0f - 120.0f * 0.1f, 0, 1e-5f},
   };
