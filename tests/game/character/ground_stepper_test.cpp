@@ -5,11 +5,13 @@
 // ahead, moves that do not mark the instance, and the leader's partner kept in its band, resting
 // on ground and falling at 120 units per second squared.
 // The ground contact, limb push-out and body interaction routines are the kit's recording fakes.
+#include "game/agents/place_sync.h"
 #include "game/character/character_blocks.h"
 #include "game/character/coop_link.h"
 #include "game/character/ground_stepper.h"
 #include "game/guest_map.h"
 #include "game/instances/creation_helper.h"
+#include "game/objects/attachment_node.h"
 #include "game/objects/playable_character_context.h"
 #include "game/physics/contact_set.h"
 #include "game/testkit/objects/character_kit.h"
@@ -109,6 +111,40 @@ QT_TEST(GroundStepper, HullVolumesByKindMaskAndLeadership) {
   }
 }
 
+// The gathering sweeps the standing hull (1.8 high) but in motion modes 7 and 11 and while crouching
+// with the crouch part's wide bit the low one (0.75 high): a block between the two heights beside
+// the character is gathered only with the standing hull.
+QT_TEST(GroundStepper, TheLowHullInModes7And11AndAWideCrouch) {
+  struct Case {
+    const char* label;
+    u32 mode;
+    bool crouching;
+    u32 crouch_state;
+    bool gathered;
+  } cases[] = {
+      {"on foot", 0, false, 0, true},
+      {"motion mode 6", 6, false, 0, true},
+      {"motion mode 7", 7, false, 0, false},
+      {"motion mode 8", 8, false, 0, true},
+      {"motion mode 10", 10, false, 0, true},
+      {"motion mode 11", 11, false, 0, false},
+      {"motion mode 12", 12, false, 0, true},
+      {"crouching", 0, true, 0, true},
+      {"crouching wide", 0, true, 0x800, false},
+      {"not crouching, the wide bit set", 0, false, 0x800, true},
+  };
+  for (const Case& c : cases) {
+    Walker k = NewWalker(c.mode);
+    InstanceContext* block = Block(k.o.context->chunk, P(0.5f, 1.3f, 0), P(0.3f, 0.2f, 0.3f));
+    auto* crouch = static_cast<CrouchPart*>(k.x->crouch_part);
+    QT_ASSERT_TRUE(crouch != nullptr);
+    crouch->state = (crouch->state & ~0x800u) | c.crouch_state;
+    if (c.crouching) k.b->requests |= 0x1u;
+    Step(k, P(0, 0, 0));
+    if ((VolumesOf(block) == 1) != c.gathered) QT_FAIL(c.label);
+  }
+}
+
 QT_TEST(GroundStepper, OwnInstanceIsLeftOut) {
   Walker k = NewWalker();
   InstanceContext* near = Block(k.o.context->chunk, P(0.5f, 0.5f, 0), P(0.3f, 0.5f, 0.3f));
@@ -122,12 +158,40 @@ QT_TEST(GroundStepper, OwnInstanceIsLeftOut) {
   QT_EXPECT_EQ(VolumesOf(k.o.context), 0u);
 }
 
+// The instances the character's attachment node links are left out of the gathering like the
+// character itself; the others beside it are gathered.
+QT_TEST(GroundStepper, LinkedInstancesAreLeftOut) {
+  struct Case {
+    const char* label;
+    u32 links;  // of the two blocks, the first `links` linked
+    u32 gathered[2];
+  } cases[] = {
+      {"none linked", 0, {1, 1}},
+      {"the first linked", 1, {0, 1}},
+      {"both linked", 2, {0, 0}},
+  };
+  for (const Case& c : cases) {
+    Walker k = NewWalker();
+    InstanceContext* blocks[2] = {
+        Block(k.o.context->chunk, P(0.5f, 0.5f, 0), P(0.3f, 0.5f, 0.3f)),
+        Block(k.o.context->chunk, P(-0.5f, 0.5f, 0), P(0.3f, 0.5f, 0.3f))};
+    AttachmentNode* links = AttachmentsOf(k.o.context);
+    QT_ASSERT_TRUE(links != nullptr);
+    for (u32 i = 0; i < c.links; ++i) links->linked[i] = blocks[i];
+    links->state = (links->state & ~kStateCountMask) | c.links;
+    Step(k, P(0, 0, 0));
+    if (VolumesOf(blocks[0]) != c.gathered[0] || VolumesOf(blocks[1]) != c.gathered[1])
+      QT_FAIL(c.label);
+  }
+}
+
 QT_TEST(GroundStepper, PassableOnlyWithACollisionBit) {
   struct Case {
     const char* label;
     u32 bit;
     u32 passable;
-  } cases[] = {{"collision bit 0 marks nothing", 0, 0}, {"bit 12 lacking in the object's mask", 12, kVolumeDetectOnly}};
+  } cases[] = {{"collision bit 0 marks nothing", 0, 0}, {"bit 12 lacking in the object's mask", 12, kVolumeDetectOnly},
+               {"bit 1 lacking in the object's mask", 1, kVolumeDetectOnly}};
   for (const Case& c : cases) {
     Walker k = NewWalker();
     qt::ObjectInstance object = qt::NewObjectInstance(1, nullptr, nullptr, k.o.context->chunk);
@@ -156,6 +220,29 @@ QT_TEST(GroundStepper, PushIsCutToTheStepCap) {
   QT_EXPECT_LT(at.x, -0.28f);
   QT_EXPECT_GE(at.x, -0.29f - 1e-4f);  // the cap, not the depth
   QT_EXPECT_EQ(at.z, 0.0f);
+}
+
+// After the push out of the block the part of the move into the push is dropped: a move into the
+// block ends at the cap, one away from it or along it is made whole from there.
+QT_TEST(GroundStepper, TheMoveIntoThePushIsDropped) {
+  struct Case {
+    const char* label;
+    Vector4 move;
+    Vector4 at;
+  } cases[] = {
+      {"into the block", P(0.2f, 0, 0), P(-0.29f, 0, 0)},
+      {"away from the block", P(-0.2f, 0, 0), P(-0.49f, 0, 0)},
+      {"along the block", P(0, 0, 0.2f), P(-0.29f, 0, 0.2f)},
+  };
+  for (const Case& c : cases) {
+    Walker k = NewWalker();
+    // The block reaches 0.39 past the reference point on the -x side (0.1 plus the hull's 0.29).
+    Block(k.o.context->chunk, P(0.9f, 0.5f, 0), P(1.0f, 0.5f, 1.5f));
+    Step(k, c.move);
+    const Vector4 at = k.o.context->place->position;
+    const bool ok = gm::Abs(at.x - c.at.x) <= 1e-3f && gm::Abs(at.z - c.at.z) <= 1e-3f;
+    if (!ok) QT_FAIL(c.label);
+  }
 }
 
 QT_TEST(GroundStepper, LiftCorrectionStaysOutOfVolumes) {
@@ -243,6 +330,16 @@ QT_TEST(GroundStepper, ClearOfVolumesOnlyStandingInTheOpen) {
   }
 }
 
+// In the air, with nothing below, the clear-of-volumes flag is cleared.
+QT_TEST(GroundStepper, NotClearOfVolumesInTheAir) {
+  Walker k = NewWalker();
+  k.b->state &= ~0x4u;
+  k.b->requests |= 0x800000u;
+  Step(k, P(0, 0, 0));
+  QT_EXPECT_EQ(k.b->state & 0x4u, 0u);
+  QT_EXPECT_EQ(k.b->requests & 0x800000u, 0u);
+}
+
 QT_TEST(GroundStepper, OnlyARealMoveMarksTheInstance) {
   struct Case {
     const char* label;
@@ -258,6 +355,39 @@ QT_TEST(GroundStepper, OnlyARealMoveMarksTheInstance) {
   }
 }
 
+// The step starts from the place's position (its translation when that is newer) raised by the
+// body's height offset and stores the end point lowered by it again: with nothing about, a step
+// lands the place where the move takes it, its w 1.
+QT_TEST(GroundStepper, TheStepStartsFromThePlaceRaisedByTheHeightOffset) {
+  struct Case {
+    const char* label;
+    f32 offset;
+    bool moved;  // the place's translation at x 1 newer than its position at the origin
+    Vector4 move;
+    Vector4 at;
+  } cases[] = {
+      {"standing still with no offset", 0.0f, false, P(0, 0, 0), P(0, 0, 0)},
+      {"standing still 0.5 up the body", 0.5f, false, P(0, 0, 0), P(0, 0, 0)},
+      {"a step along z 0.5 up the body", 0.5f, false, P(0, 0, 0.2f), P(0, 0, 0.2f)},
+      {"standing still, moved by the translation", 0.0f, true, P(0, 0, 0), P(1, 0, 0)},
+  };
+  for (const Case& c : cases) {
+    Walker k = NewWalker();
+    k.x->height_offset = c.offset;
+    ObjectPlace* place = k.o.context->place;
+    if (c.moved) {
+      place->matrix.m[12] = 1.0f;
+      place->flags = (place->flags & ~kPlacePositionNewer) | kPlaceTranslationNewer;
+    }
+    Step(k, c.move);
+    SyncPlacePosition(place);
+    const Vector4& at = place->position;
+    const bool ok = gm::Abs(at.x - c.at.x) <= 1e-6f && gm::Abs(at.y - c.at.y) <= 1e-6f &&
+                    gm::Abs(at.z - c.at.z) <= 1e-6f && at.w == 1.0f;
+    if (!ok) QT_FAIL(c.label);
+  }
+}
+
 QT_TEST(GroundStepper, LeaderKeepsItsPartnerInTheBand) {
   struct Case {
     const char* label;
@@ -267,6 +397,8 @@ QT_TEST(GroundStepper, LeaderKeepsItsPartnerInTheBand) {
     u32 y;  // the follow height's bits
     f32 v;
     f32 forced_z;  // the leader's forced move along its facing
+    f32 forced_before = 0.0f;  // the leader's forced move along x before the step
+    bool raised = false;  // the leader's vertical speed (0) raised to the partner's
   };
   // One substep of 0.1 s over no ground: the partner falls at 120 u/s² whatever the gravity. The
   // probe's hit on the ground lies 3e-8 above its top.
@@ -276,6 +408,11 @@ QT_TEST(GroundStepper, LeaderKeepsItsPartnerInTheBand) {
       {"far below: held 0.45 below with its speed", -5.0f, -3.0f, false, 0, 0xBEE66666u, -3.0f, 0},
       {"on ground 0.03 under it: 0.001 above its top, at rest", 0.03f, 1.0f, true, -0.5f, 0x3A83146Fu, 0.0f, 0},
       {"on flat ground far above: held, the leader pushed on at 15 u/s", 5.0f, 0.0f, true, 4.47f, 0x3F000000u, 0.0f, 1.5f},
+      {"at the band's foot exactly: falling on", -0.45f, 0.0f, false, 0, 0xBEE66666u, -12.0f, 0},
+      {"far above, still rising a little: held with its speed", 5.0f, 12.5f, false, 0, 0x3F000000u, 12.5f, 0},
+      {"rising to the band's top exactly: not held", -1.0f, 15.0f, false, 0, 0x3F000000u, 15.0f - 120.0f * 0.1f, 0},
+      {"on flat ground far above, rising: held at rest, the leader rising with it", 5.0f, 2.0f, true, 4.47f, 0x3F000000u, 0.0f, 1.5f, 0.0f, true},
+      {"falling freely: the old forced move dropped", 0.2f, 1.0f, false, 0, 0x3E999999u, 1.0f - 120.0f * 0.1f, 0, 1e-5f},
   };
   for (const Case& c : cases) {
     Walker leader = NewWalker();
@@ -286,6 +423,7 @@ QT_TEST(GroundStepper, LeaderKeepsItsPartnerInTheBand) {
     auto* link = static_cast<CoopLink*>(follower.x->coop_link);
     link->target = P(3, c.follow_y, 0);
     link->carried.y = c.vs;
+    leader.x->forced_move = P(c.forced_before, 0, 0);
     const Vector4 move = P(0, 0, 0);
     const f32 turn = 0.0f;
     f32 total = 0.0f;
@@ -293,6 +431,7 @@ QT_TEST(GroundStepper, LeaderKeepsItsPartnerInTheBand) {
     // Behind the leader (facing +z) by 1.3, at the band's height.
     const bool placed = link->target.x == 0.0f && gm::Abs(link->target.z + 1.3f) < 1e-6f && gm::BitsOf(link->distance) == 0x3FA66666u;
     const Vector4 forced = leader.x->forced_move;
+    if (c.raised && leader.x->velocity.y != c.vs) QT_FAIL(c.label);
     if (!placed || gm::BitsOf(link->target.y) != c.y || link->carried.y != c.v || forced.x != 0.0f ||
         forced.y != 0.0f || forced.z != c.forced_z)
       QT_FAIL(c.label);

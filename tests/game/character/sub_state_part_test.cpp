@@ -3,12 +3,14 @@
 // held by action 2 and left on a fresh press or a jump, the leap's flight time, and the hand's
 // geometry and placing, on type-3 kit characters with a hand key point, a hand tool and targets
 // in the character's chunk grid found by the product's barrel search.
+#include "game/agents/place_sync.h"
 #include "game/character/barrel_search.h"
 #include "game/character/character_blocks.h"
 #include "game/character/coop_link.h"
 #include "game/character/sub_state_part.h"
 #include "game/core/clock.h"
 #include "game/core/math/frames.h"
+#include "game/core/math/rotation.h"
 #include "game/core/object_place.h"
 #include "game/guest_map.h"
 #include "game/instances/creation_helper.h"
@@ -59,12 +61,13 @@ struct Grabbing {
   TimeClock clock;
 };
 
-// A type-3 character at the origin facing +z, gravity property 20, its hand key point at
-// (0, 1, 0.5) pointing ahead, a hand tool in its node list and a search box of 20 units about it.
-Grabbing NewGrabbing() {
+// A type-3 character at the origin facing +z, gravity property 20 (or `gravity`), its hand key
+// point at (0, 1, 0.5) pointing ahead, a hand tool in its node list and a search box of 20 units
+// about it.
+Grabbing NewGrabbing(f32 gravity = kGravity) {
   qr::guest::TimeToTicks() = 1.0f / 9000.0f;
   qr::guest::TicksToTime() = 9000.0f;
-  const f32 floats[2] = {0.0f, kGravity};
+  const f32 floats[2] = {0.0f, gravity};
   Grabbing g{qt::NewTunedCharacter(3, {nullptr, 0}, {floats, 2}, 128), nullptr, nullptr, nullptr,
              qt::NewCharacter(0, 20), nullptr, TimeClock{1, 90000, kFrame}};
   g.x = reinterpret_cast<PlayableCharacterContext*>(g.o.agent);
@@ -242,6 +245,8 @@ QT_TEST(SubStatePart, HangIsHeldByAction2AndLeftOnAFreshPressOrAJump) {
       {"action 0 jumps off", kSubHang, 1.0f, 1.0f, true, kSubJumpOffWait, 64, 900, false, false},
       {"the release lets go softly", kSubRelease, 0.0f, 0.0f, false, kSubReleaseWait, 63, 1800, false, true},
       {"or jumps off with action 0", kSubRelease, 0.0f, 1.0f, false, kSubJumpOffWait, 64, 900, false, false},
+      {"no press and none before: held in place", kSubHang, 0.0f, 0.0f, false, kSubNoRequest, kNone, 7, true, false},
+      {"the jump-off wait's end restores the gravity", kSubJumpOffWait, 0.0f, 0.0f, false, kSubIdle, kNone, 7, false, true},
   };
   for (const Case& k : cases) {
     Grabbing g = NewGrabbing();
@@ -293,39 +298,69 @@ QT_TEST(SubStatePart, HangRunsWindUpReachAndPullInThenStays) {
   QT_EXPECT_EQ(GravityOf(g), 0.0f);
 }
 
+// The flight time is the later root of the rise under the character's gravity: without gravity
+// the one root (the rise over the 10 units a second), under a gravity that pulls upward the second
+// root the solver gives; a flight not ahead of now falls back to 0.01 s. The leap point is taken
+// from the target's translation when that is newer than its position.
 QT_TEST(SubStatePart, LeapFlightTimeFallsBackWithoutARealRoot) {
   struct Case {
     const char* label;
     f32 rise;  // of the leap point over the reach point
     f32 flight;
+    f32 gravity = kGravity;
+    bool moved = false;  // the target's translation is newer than its (stale) position
+    bool turned = false;  // the character faces -z: the launch is along its facing
   } cases[] = {
       {"no real root: 0.01 s", 10.0f, 0.01f},
       {"level: the later of 0 and 1 s", 0.0f, 1.0f},
       {"below: the positive root", -5.0f, 1.3660254f},
+      {"no gravity: the one root, the rise over 10", 5.0f, 0.5f, 0.0f},
+      {"no gravity, level: no flight ahead, 0.01 s", 0.0f, 0.01f, 0.0f},
+      {"pulled upward: the later of -2 and 1 s", 20.0f, 1.0f, -kGravity},
+      {"pulled upward, level: the later of -1 and 0 s is not ahead", 0.0f, 0.01f, -kGravity},
+      {"level, the target moved by its translation", 0.0f, 1.0f, kGravity, true},
+      {"level, turned half about", 0.0f, 1.0f, kGravity, false, true},
   };
   GuestPointer<Vector4>(qr::guest::kCameraTuningVectors)[7] = Vector4{0.0f, -4.8f, 14.4f, 1.0f};
   for (const Case& k : cases) {
-    Grabbing g = NewGrabbing();
+    Grabbing g = NewGrabbing(k.gravity);
     InstanceContext* t = PlaceTarget(g, Grip::kNone);
     g.part->block.target = AddReference(t);
-    // The leap point is the target's (0, 0, 5) plus the offset; the reach point lies 4 behind it
-    // horizontally and `rise` below it.
-    g.part->reach = Vector4{0.0f, -4.8f - k.rise, 15.4f, 1.0f};
+    if (k.turned) {
+      const s32 none = 0, half = 32768;
+      Vector4 q{};
+      GetRotationXYZ(&q, &none, &half, &none);
+      g.o.context->place->TurnTo(&q);
+    }
+    // The leap point is the target's (0, 0, 5) plus the offset turned with the character; the
+    // reach point lies 4 behind it horizontally and `rise` below it.
+    const f32 reach_z = k.turned ? -5.4f : 15.4f;
+    g.part->reach = Vector4{0.0f, -4.8f - k.rise, reach_z, 1.0f};
     Enter(g, kSubPullIn, kSubLeapMode, 3000, 2520);
     Frame(g, 0.0f);
     QT_ASSERT_EQ(Requested(g), kSubLeap);
     QT_ASSERT_EQ(g.part->duration, 4500);
-    g.part->reach = Vector4{0.0f, -4.8f - k.rise, 15.4f, 1.0f};  // as the pull-in left it
+    g.part->reach = Vector4{0.0f, -4.8f - k.rise, reach_z, 1.0f};  // as the pull-in left it
+    if (k.moved) {
+      // Its position still 5 nearer, at the origin; its matrix's translation at (0, 0, 5).
+      t->place->position = Vector4{0.0f, 0.0f, 0.0f, 1.0f};
+      t->place->matrix.m[12] = 0.0f;
+      t->place->matrix.m[13] = 0.0f;
+      t->place->matrix.m[14] = 5.0f;
+      t->place->matrix.m[15] = 1.0f;
+      t->place->flags = (t->place->flags & ~kPlacePositionNewer) | kPlaceTranslationNewer;
+    }
     Frame(g, 0.0f);
     auto* jump = static_cast<JumpController*>(g.x->jump_part);
     const Vector4* blend = GuestPointer<Vector4>(GuestAddress(g.x->walk_part) + 32);
     const bool ok = (jump->state & 0x4000u) != 0 && ((jump->state >> 15) & 0xFFu) == 61 &&
                     __builtin_bit_cast(f32, jump->speed_bits) == 10.0f &&
-                    jump->gravity == kGravity &&
-                    gm::Abs(blend->z - 1.1f * 4.0f / k.flight) < 0.01f * (1.0f / k.flight);
+                    jump->gravity == k.gravity && gm::Abs(blend->x) < 1e-3f && blend->w == 1.0f &&
+                    gm::Abs(gm::Abs(blend->z) - 1.1f * 4.0f / k.flight) < 0.01f * (1.0f / k.flight) &&
+                    (blend->z < 0.0f) == k.turned;
     if (!ok) QT_FAIL(k.label);
-    // Level, the flight takes exactly 1 s: the speed is 1.1 times the 4 units to cover.
-    if (k.rise == 0.0f) QT_EXPECT_BITS(blend->z, 0x408CCCCDu);
+    // The flight takes exactly 1 s: the speed is 1.1 times the 4 units to cover.
+    if (k.flight == 1.0f && !k.turned) QT_EXPECT_BITS(blend->z, 0x408CCCCDu);
     QT_EXPECT_EQ(Events(g.tool_agent.context), 13u);
     // Later frames wait out the 0.5 s and then drop the target.
     for (s32 i = 0; i < 29; ++i) Frame(g, 0.0f);
@@ -481,7 +516,9 @@ QT_TEST(SubStatePart, TimedStatesClaimThePlanarRequestsOnTheGround) {
 }
 
 // A reach ends at its last tick: event 57 for a hang, 58 for a leap, and the pull-in of 0.28 s
-// follows; a tick before, it goes on.
+// follows; a tick before, it goes on. Reaching, the character's input mask is cleared and the aim
+// goes from the hand (0, 1, 0.5) to the reach point (0, 1, 4.5) by the share gone by, handed to
+// the tool's agent; at the end it is the reach point.
 QT_TEST(SubStatePart, AReachEndsInItsModesEvent) {
   struct Case {
     const char* label;
@@ -489,18 +526,75 @@ QT_TEST(SubStatePart, AReachEndsInItsModesEvent) {
     s32 elapsed;
     u32 event, requested;
     s32 duration;
+    f32 aim_z;
   } cases[] = {
-      {"a hang's reach at its end", kSubHangMode, 900, 57, kSubPullIn, 2520},
-      {"a leap's reach at its end", kSubLeapMode, 900, 58, kSubPullIn, 2520},
-      {"a reach a tick before its end", kSubHangMode, 899, kNone, kSubNoRequest, 900},
+      {"a hang's reach at its end", kSubHangMode, 900, 57, kSubPullIn, 2520, 4.5f},
+      {"a leap's reach at its end", kSubLeapMode, 900, 58, kSubPullIn, 2520, 4.5f},
+      {"a reach a tick before its end", kSubHangMode, 899, kNone, kSubNoRequest, 900, 0.5f + 4.0f * 899.0f / 900.0f},
+      {"a reach half way", kSubLeapMode, 450, kNone, kSubNoRequest, 900, 2.5f},
   };
   for (const Case& k : cases) {
     Grabbing g = NewGrabbing();
     g.part->block.target = AddReference(PlaceTarget(g, Grip::kHang));
+    g.part->block.aim_point = Vector4{0.0f, 1.0f, 4.5f, 1.0f};
+    g.part->aim = Vector4{9.0f, 9.0f, 9.0f, 9.0f};
+    g.x->input.mask = 0xFFu;
     Enter(g, kSubReach, k.mode, k.elapsed, 900);
     Frame(g, 1.0f);
+    const Vector4& a = g.part->aim;
+    const Vector4* told = GuestPointer<Vector4>(GuestAddress(g.tool_agent.agent) + 112);
     const bool ok = qt::NewestSlot(g.o.context) == k.event && Requested(g) == k.requested &&
-                    g.part->duration == k.duration;
+                    g.part->duration == k.duration && g.x->input.mask == 0u && a.x == 0.0f &&
+                    a.y == 1.0f && gm::Abs(a.z - k.aim_z) <= 1e-4f && a.w == 1.0f &&
+                    told->z == a.z && told->y == a.y;
+    if (!ok) QT_FAIL(k.label);
+  }
+}
+
+// A wind-up's end brings the hand point to the hand joint, (0, 1, 0.5), and hands it to the tool's
+// agent as both its hand and aim points; event 11 to the tool and the reach of 0.1 s follow.
+QT_TEST(SubStatePart, AWindUpsEndTakesTheHandToTheJoint) {
+  Grabbing g = NewGrabbing();
+  g.part->block.target = AddReference(PlaceTarget(g, Grip::kHang));
+  g.part->hand = Vector4{9.0f, 9.0f, 9.0f, 1.0f};
+  Enter(g, kSubWindUp, kSubHangMode, 1079, 1079);
+  Frame(g, 1.0f);
+  QT_EXPECT_EQ(Requested(g), kSubReach);
+  QT_EXPECT_EQ(g.part->duration, 900);
+  QT_EXPECT_EQ(Events(g.tool_agent.context), 11u);
+  const u32 agent = GuestAddress(g.tool_agent.agent);
+  const Vector4* points[] = {&g.part->hand, GuestPointer<Vector4>(agent + 128),
+                             GuestPointer<Vector4>(agent + 112)};
+  for (const Vector4* v : points) {
+    QT_EXPECT_EQ(v->x, 0.0f);
+    QT_EXPECT_EQ(v->y, 1.0f);
+    QT_EXPECT_EQ(v->z, 0.5f);
+  }
+}
+
+// Letting go, under the restored gravity, the aim comes back from where it was (0, 1, 4.5) to the
+// hand joint by the share gone by, handed to the tool's agent; at the end the tool hears event 14
+// and the part goes back to idle.
+QT_TEST(SubStatePart, LettingGoBringsTheAimBackToTheHand) {
+  struct Case {
+    const char* label;
+    s32 elapsed;
+    u32 tool_event, requested;
+  } cases[] = {
+      {"half way: the aim is half way back", 450, kNone, kSubNoRequest},
+      {"at its end: back to idle", 900, 14, kSubIdle},
+  };
+  for (const Case& k : cases) {
+    Grabbing g = NewGrabbing();
+    Enter(g, kSubLetGo, kSubHangMode, k.elapsed, 900);
+    g.part->aim = Vector4{0.0f, 1.0f, 4.5f, 1.0f};
+    g.body->reserved = __builtin_bit_cast(u32, 3.0f);
+    Frame(g, 0.0f);
+    const Vector4* told = GuestPointer<Vector4>(GuestAddress(g.tool_agent.agent) + 112);
+    const bool placed = told->y == 1.0f && gm::Abs(told->z - 2.5f) <= 1e-4f;
+    const bool ok = qt::NewestSlot(g.tool_agent.context) == k.tool_event &&
+                    Requested(g) == k.requested && GravityOf(g) == kGravity &&
+                    placed == (k.requested == kSubNoRequest);
     if (!ok) QT_FAIL(k.label);
   }
 }
@@ -523,15 +617,24 @@ QT_TEST(SubStatePart, ASwipeAimsByItsProgress) {
        kSubSwipeBack, 180, 720, {0.0f, 0.0f, 1.0f, 0.0f}, {0.0f, 1.0f, 4.25f, 1.0f}},
       {"going out half way, pointing up and aside",
        kSubSwipeOut, 810, 1620, {0.6f, 0.8f, 0.0f, 0.0f}, {1.5f, 3.0f, 0.5f, 1.0f}},
+      {"going out, at its end: the reach point",
+       kSubSwipeOut, 1620, 1620, {0.0f, 0.0f, 1.0f, 0.0f}, {0.0f, 1.0f, 5.5f, 1.0f}},
+      {"coming back, at its end: the hand",
+       kSubSwipeBack, 720, 720, {0.0f, 0.0f, 1.0f, 0.0f}, {0.0f, 1.0f, 0.5f, 1.0f}},
   };
   for (const Case& k : cases) {
     Grabbing g = NewGrabbing();
     qt::SetKeyPointPose(g.o.context, 8, Vector4{0.0f, 1.0f, 0.5f, 1.0f}, k.pointing);
     Enter(g, k.state, kSubSwipeMode, k.elapsed, k.duration);
+    g.tool->place->rotation = Vector4{0.0f, 1.0f, 0.0f, 0.0f};
     Frame(g, 1.0f);
     const Vector4& a = g.part->aim;
+    // The tool's agent is handed the aim point too.
+    const Vector4* told = GuestPointer<Vector4>(GuestAddress(g.tool_agent.agent) + 112);
     const bool ok = gm::Abs(a.x - k.aim.x) <= 1e-4f && gm::Abs(a.y - k.aim.y) <= 1e-4f &&
-                    gm::Abs(a.z - k.aim.z) <= 1e-4f && a.w == 1.0f;
+                    gm::Abs(a.z - k.aim.z) <= 1e-4f && a.w == 1.0f && told->z == a.z &&
+                    told->y == a.y &&
+                    g.tool->place->rotation.y != 1.0f;  // the tool turned with the hand joint
     if (!ok) QT_FAIL(k.label);
   }
 }
@@ -562,5 +665,192 @@ QT_TEST(SubStatePart, PullInUnwrapsTheTargetYawPastHalfATurn) {
     Enter(g, kSubPullIn, kSubLeapMode, 1260, 2520);
     Frame(g, 0.0f);
     if (g.part->target_yaw != target + k.unwrapped) QT_FAIL(k.label);
+  }
+}
+
+// At a reach's end the mover of the character's object node keeps its old velocity and takes the
+// way from the reach's start (the hand, (0, 1, 0.5)) to the reach point over the pull-in's 0.28 s,
+// on every axis.
+QT_TEST(SubStatePart, AReachsEndHandsTheMoverTheWayToTheReachPoint) {
+  Grabbing g = NewGrabbing();
+  qt::KitObjectNode* node = qt::NewObjectNode(0);
+  qt::AddNodeToContext(g.o.context, &node->base);
+  node->mover->velocity = Vector4{1.0f, 2.0f, 3.0f, 1.0f};
+  g.part->block.target = AddReference(PlaceTarget(g, Grip::kHang));
+  g.part->block.aim_point = Vector4{1.4f, 3.8f, 4.5f, 1.0f};
+  Enter(g, kSubReach, kSubHangMode, 900, 900);
+  Frame(g, 1.0f);
+  QT_ASSERT_EQ(Requested(g), kSubPullIn);
+  const Vector4& v = node->mover->velocity;
+  QT_EXPECT_NEAR(v.x, 1.4f / 0.28f, 1e-3f);
+  QT_EXPECT_NEAR(v.y, (3.8f - 1.0f) / 0.28f, 1e-3f);
+  QT_EXPECT_NEAR(v.z, (4.5f - 0.5f) / 0.28f, 1e-3f);
+  QT_EXPECT_EQ(node->mover->previous_velocity.x, 1.0f);
+  QT_EXPECT_EQ(node->mover->previous_velocity.y, 2.0f);
+}
+
+// A swipe's turn takes the hand point from the hand joint, (0, 1, 0.5), and hands it to the tool's
+// agent; with a target it queries the reach point anew and blends from the character's own yaw
+// toward the yaw from where the character is (its newer translation) to the old reach point by
+// the share gone by: from a quarter turn, half way to straight ahead is about an eighth.
+QT_TEST(SubStatePart, ASwipeTurnBlendsFromTheCharactersOwnYaw) {
+  struct Case {
+    const char* label;
+    bool target;
+    Vector4 old_reach;
+    bool moved;  // the character's translation newer than its position
+    s32 yaw;
+  } cases[] = {
+      {"straight ahead, half way", true, {0.0f, 0.0f, 10.0f, 1.0f}, false, 8192},
+      {"ahead and to the side, half way", true, {10.0f, 0.0f, 10.0f, 1.0f}, false, 12288},
+      {"straight ahead of where the character moved to", true, {0.0f, 0.0f, 10.0f, 1.0f}, true, 8192},
+      {"without a target: no turn", false, {0.0f, 0.0f, 10.0f, 1.0f}, false, 16384},
+  };
+  for (const Case& k : cases) {
+    Grabbing g = NewGrabbing();
+    if (k.target) g.part->block.target = AddReference(PlaceTarget(g, Grip::kNone));
+    g.part->block.aim_point = Vector4{0.0f, 1.0f, 4.5f, 1.0f};
+    const s32 none = 0, quarter = 16384;
+    Vector4 q{};
+    GetRotationXYZ(&q, &none, &quarter, &none);
+    ObjectPlace* place = g.o.context->place;
+    place->TurnTo(&q);
+    if (k.moved) {
+      // Its position still 10 to the side; its matrix's translation at the origin.
+      RotateAndTranslate(place);
+      place->position = Vector4{-10.0f, 0.0f, 0.0f, 1.0f};
+      place->flags = (place->flags & ~kPlacePositionNewer) | kPlaceTranslationNewer;
+    }
+    g.part->reach = k.old_reach;
+    g.part->hand = Vector4{9.0f, 9.0f, 9.0f, 1.0f};
+    Enter(g, kSubSwipeTurn, kSubSwipeMode, 540, 1080);
+    Frame(g, 1.0f);
+    s32 x = 0, y = 0, z = 0;
+    SyncPlaceRotation(place);
+    FUN_0018ded0(&place->rotation, &x, &y, &z);
+    const Vector4& h = g.part->hand;
+    const Vector4* told = GuestPointer<Vector4>(GuestAddress(g.tool_agent.agent) + 128);
+    const bool ok = gm::Abs(static_cast<f32>(y - k.yaw)) <= 8.0f &&  // the angles' round trips
+                    h.x == 0.0f && h.y == 1.0f && h.z == 0.5f && told->z == 0.5f &&
+                    (!k.target || g.part->reach.z == 4.5f);
+    if (!ok) QT_FAIL(k.label);
+  }
+}
+
+// Pulling in, the character is held still (the three requests claimed with 0, no gravity) and the
+// aim is the reach point (0, 1, 4.5), while the hand point goes from the reach's start (0, 1, 0.5)
+// to it by the share gone by, handed to the tool's agent; at the end it is the reach point.
+QT_TEST(SubStatePart, PullingInBringsTheHandToTheReachPoint) {
+  struct Case {
+    const char* label;
+    s32 elapsed;
+    f32 hand_z;
+    u32 requested;
+  } cases[] = {
+      {"half way", 1260, 2.5f, kSubNoRequest},
+      {"a quarter through", 630, 1.5f, kSubNoRequest},
+      {"at its end: at the reach point", 2520, 4.5f, kSubHang},
+  };
+  for (const Case& k : cases) {
+    Grabbing g = NewGrabbing();
+    g.part->block.target = AddReference(PlaceTarget(g, Grip::kHang));
+    g.part->block.aim_point = Vector4{0.0f, 1.0f, 4.5f, 1.0f};
+    g.part->start = Vector4{0.0f, 1.0f, 0.5f, 1.0f};
+    g.part->aim = Vector4{9.0f, 9.0f, 9.0f, 1.0f};
+    g.body->reserved = __builtin_bit_cast(u32, 3.0f);
+    g.body->float_requests[0] = g.body->float_requests[1] = g.body->float_requests[2] = 9.0f;
+    Enter(g, kSubPullIn, kSubHangMode, k.elapsed, 2520);
+    Frame(g, 0.0f);
+    const Vector4& h = g.part->hand;
+    const Vector4& a = g.part->aim;
+    const Vector4* told = GuestPointer<Vector4>(GuestAddress(g.tool_agent.agent) + 128);
+    const f32* asked = g.body->float_requests;
+    const bool held = (g.body->requests & 0xE0000u) == 0xE0000u && asked[0] == 0.0f &&
+                      asked[1] == 0.0f && asked[2] == 0.0f && GravityOf(g) == 0.0f;
+    const bool ok = held && Requested(g) == k.requested && h.y == 1.0f &&
+                    gm::Abs(h.z - k.hand_z) <= 1e-4f && h.w == 1.0f && a.y == 1.0f &&
+                    a.z == 4.5f && told->z == h.z;
+    if (!ok) QT_FAIL(k.label);
+  }
+}
+
+// The query's facing yaw is that of the character's placement matrix's third row, the matrix
+// brought up to date from a newer rotation first; a hang's target yaw faces against the third row
+// of the target's matrix the block keeps (x and z, its height and w not read).
+QT_TEST(SubStatePart, TheQueryFacesAlongTheThirdRows) {
+  struct Case {
+    const char* label;
+    s32 turn;        // the character's yaw, newer than its matrix
+    Vector4 third;   // of the target's matrix
+    s32 facing, target_yaw;
+  } cases[] = {
+      {"turned a quarter, the target facing +z", 16384, {0.0f, 0.0f, 1.0f, 0.0f}, 16384, 32768},
+      {"turned back a quarter, the target facing -x", -16384, {-1.0f, 0.0f, 0.0f, 0.0f}, -16384, 16384},
+  };
+  for (const Case& k : cases) {
+    Grabbing g = NewGrabbing();
+    const s32 none = 0;
+    Vector4 q{};
+    GetRotationXYZ(&q, &none, &k.turn, &none);
+    g.o.context->place->TurnTo(&q);
+    g.part->block.target = AddReference(PlaceTarget(g, Grip::kNone));
+    f32* third = reinterpret_cast<f32*>(g.part->block.matrix + 32);
+    third[0] = k.third.x;
+    third[1] = k.third.y;
+    third[2] = k.third.z;
+    third[3] = k.third.w;
+    g.part->state |= kSubHangMode << 8;
+    s32 facing = 7, yaw = 7;
+    FUN_001445f0(g.part, nullptr, &facing, nullptr, &yaw, nullptr);
+    // Within a few units (the angles' round trips), a whole turn either way the same.
+    const s32 off = ((yaw - k.target_yaw) % 65536 + 65536 + 32768) % 65536 - 32768;
+    const bool ok = gm::Abs(static_cast<f32>(facing - k.facing)) <= 8.0f &&
+                    gm::Abs(static_cast<f32>(off)) <= 8.0f;
+    if (!ok) QT_FAIL(k.label);
+  }
+}
+
+// Placing in the pull-in, the hang and the release moves the character so that its hand joint
+// (0, 1, 0.5) lies on the hand point (1, 1, 0.5), from where it is (its translation, when newer
+// than its position); in the other states it turns the tool with the hand joint, from the tool's
+// matrix when that is newer than its quaternion.
+QT_TEST(SubStatePart, PlacingMovesTheHoldingCharacterElseTurnsTheTool) {
+  struct Case {
+    const char* label;
+    u32 state;
+    bool moves;
+  } cases[] = {
+      {"pulling in", kSubPullIn, true},
+      {"hanging", kSubHang, true},
+      {"releasing", kSubRelease, true},
+      {"reaching", kSubReach, false},
+      {"letting go", kSubLetGo, false},
+  };
+  for (const Case& k : cases) {
+    Grabbing g = NewGrabbing();
+    FUN_001467d0_n32(g.part, &g.clock, 0.0f, 0.0f);  // takes the hand tool
+    Enter(g, k.state, kSubHangMode, 0, 100);
+    // The character at (2, 0, 0) by its translation, its position left at (5, 0, 0).
+    ObjectPlace* place = g.o.context->place;
+    RotateAndTranslate(place);
+    place->matrix.m[12] = 2.0f;
+    place->position = Vector4{5.0f, 0.0f, 0.0f, 1.0f};
+    place->flags = (place->flags & ~kPlacePositionNewer) | kPlaceTranslationNewer;
+    // The tool's quaternion already the hand joint's, its matrix turned half about y since.
+    InstanceContext* tool = g.tool;
+    tool->place->rotation = Vector4{0.0f, 0.0f, 0.0f, 1.0f};
+    RotateAndTranslate(tool->place);
+    tool->place->matrix.m[0] = -1.0f;
+    tool->place->matrix.m[10] = -1.0f;
+    tool->place->flags = (tool->place->flags & ~kPlaceRotationNewer) | kPlaceMatrixNewer;
+    qt::ClearMovedContexts();
+    const Vector4 aim{4.0f, 4.0f, 4.0f, 1.0f}, hand{1.0f, 1.0f, 0.5f, 1.0f};
+    FUN_00144a90(g.part, &aim, &hand);
+    SyncPlacePosition(place);
+    const bool moved = place->position.x == 3.0f && place->position.y == 0.0f &&
+                       place->position.z == 0.0f;
+    const bool turned = tool->place->rotation.w == 1.0f && (tool->flags & 0x2u) != 0 &&
+                        (tool->place->flags & kPlaceMatrixNewer) == 0;
+    if (moved != k.moves || turned == k.moves) QT_FAIL(k.label);
   }
 }
