@@ -603,6 +603,100 @@ QT_TEST(BehaviourStack, DepthsUnwindingAndLeftStates) {
   QT_EXPECT_EQ(LevelLeftState(r, s), 0);
 }
 
+QT_TEST(BehaviourStack, EnteringOverUsedRecordsAndTheStackEdges) {
+  // Entering a level over a record a finished call left behind: the record starts afresh at the
+  // called behaviour, its index and message bits set, with the state start time of the level
+  // above (0 without one).
+  struct Row {
+    const char* label;
+    u32 level;
+    bool parent;       // the level above has a record
+    s32 expect_start;  // the entered level's state start time
+  };
+  static const Row rows[] = {
+      {"level 1 under level 0", 1, true, 555},
+      {"level 2 under level 1", 2, true, 777},
+      {"level 2 without a record above", 2, false, 0},
+  };
+  for (const Row& row : rows) {
+    SetUp();
+    KitScriptWriter outer;
+    const u32 calling = outer.State(0, false, 2);
+    MajorScript* script = outer.Load(1);
+    KitScriptWriter inner;
+    Waiting(inner);
+    MajorScript* child = inner.Load(2);
+    BehaviourRunner* r = qt::AgentRunner(g_agent, 0);
+    r->levels[0]->start_time = 555;
+    if (row.level == 2 && row.parent) {
+      r->levels[1] = qt::NewRecord<ExecutionState>();
+      r->levels[1]->start_time = 777;
+    }
+    ExecutionState* parent = r->levels[row.level - 1];
+    auto* used = qt::NewRecord<ExecutionState>();
+    r->levels[row.level] = used;
+    StateBody stale{};
+    used->previous = qt::StateOf(script, calling);
+    used->child = GuestPointer<ScriptData>(script->data);
+    used->pending_body = &stale;
+    used->start_time = 999;
+    used->flags = 0x1234u << kLevelMessageShift | kLevelLeft | kLevelReenter | 5;
+    EnterChildBehaviour(r, row.level, qt::StateOf(script, calling));
+    QT_EXPECT_EQ(used->script, GuestPointer<ScriptData>(child->data));
+    QT_EXPECT_EQ(used->current, qt::StateOf(child, 0));
+    QT_EXPECT_EQ(used->previous, nullptr);
+    QT_EXPECT_EQ(used->child, nullptr);
+    QT_EXPECT_EQ(used->pending_body, nullptr);
+    QT_EXPECT_EQ(used->start_time, row.expect_start);
+    QT_EXPECT_EQ(used->flags, 0x1234u << kLevelMessageShift | row.level);
+    if (parent != nullptr) QT_EXPECT_EQ(parent->child, GuestPointer<ScriptData>(child->data));
+    QT_EXPECT_EQ(r->depth, row.level);
+  }
+
+  // No level 8 is entered, and unwinding from a left root touches no record past level 7: the
+  // words after the level array are the runner's catch-up word, here the address of a record.
+  SetUp();
+  KitScriptWriter w;
+  const u32 calling = w.State(0, false, 2);
+  MajorScript* script = w.Load(1);
+  KitScriptWriter inner;
+  Waiting(inner);
+  inner.Load(2);
+  BehaviourRunner* r = qt::AgentRunner(g_agent, 0);
+  auto* past = qt::NewRecord<ExecutionState>();
+  past->current = qt::StateOf(script, calling);
+  r->catch_up = static_cast<s32>(GuestAddress(past));
+  r->depth = 7;
+  EnterChildBehaviour(r, kBehaviourLevels, qt::StateOf(script, calling));
+  QT_EXPECT_EQ(r->depth, 7u);
+  QT_EXPECT_EQ(r->catch_up, static_cast<s32>(GuestAddress(past)));
+  QT_EXPECT_EQ(past->flags, 0u);
+  for (u32 i = 1; i < kBehaviourLevels; ++i) {
+    r->levels[i] = qt::NewRecord<ExecutionState>();
+    r->levels[i]->flags = i;
+    r->levels[i]->current = qt::StateOf(script, calling);
+  }
+  r->depth = kNoLevel;
+  UnwindBehaviourStack(r, r->levels[0]);
+  QT_EXPECT_EQ(r->depth, 0u);
+  for (u32 i = 1; i < kBehaviourLevels; ++i) QT_EXPECT_TRUE(LevelLeft(r->levels[i]));
+  QT_EXPECT_EQ(past->flags, 0u);
+  QT_EXPECT_EQ(past->current, qt::StateOf(script, calling));
+
+  // LevelLeftState over all eight records, none of them left the state: 0.
+  ScriptState* s = qt::StateOf(script, calling);
+  for (ExecutionState* l : r->levels) l->previous = l->current = s;
+  QT_EXPECT_EQ(LevelLeftState(r, s), 0);
+  r->levels[7]->current = nullptr;
+  QT_EXPECT_EQ(LevelLeftState(r, s), 1);
+
+  // A slot array without an address names no script, whatever its count.
+  auto* object = qt::NewRecord<GameObject>();
+  object->scripts = {0, 2};
+  u16 id = 0;
+  QT_EXPECT_EQ(*GetScriptId_FromScriptSlot(&id, object, 0), 0xFFFFu);
+}
+
 QT_TEST(BehaviourRunner, UpdateOrder) {
   // Without an assignment nothing runs, not even the orientation step.
   SetUp();
