@@ -9,6 +9,7 @@
 #include "game/instances/instance_context.h"
 #include "game/instances/instance_node.h"
 #include "game/libc/string.h"
+#include "game/loading/chunk_data.h"
 #include "game/objects/game_object.h"
 #include "game/script/behaviour_assignment.h"
 #include "game/script/behaviour_runner.h"
@@ -110,6 +111,103 @@ QT_TEST(BehaviourRunner, ConstructionResetAndDeletion) {
   ResetBehaviourRunner(running, 1);
   QT_EXPECT_EQ(qt::HeapItemsInUse(), with_assignment - 1);
   QT_EXPECT_GT(with_assignment, before);
+}
+
+QT_TEST(BehaviourRunner, ConstructionOverAFilledBlock) {
+  // Every word the construction names is written, whatever the block held; the flags keep their
+  // bits from 10 up.
+  struct Row {
+    u8 fill;
+    u32 slot;
+  };
+  static const Row rows[] = {{0xA5, 0}, {0x5A, 1}, {0x00, 1}};
+  for (const Row& row : rows) {
+    SetUp();
+    auto* r = static_cast<BehaviourRunner*>(MemoryAllocate(sizeof(BehaviourRunner)));
+    memset(r, row.fill, sizeof(BehaviourRunner));
+    const u32 word = row.fill * 0x01010101u;
+    QT_ASSERT_EQ(ConstructScriptCall(r, &g_agent->prototype.base, row.slot), r);
+    QT_EXPECT_EQ(r->flags, (word & ~0x3FFu) | row.slot << kRunnerSlotShift);
+    QT_EXPECT_EQ(r->agent, &g_agent->prototype.base);
+    QT_EXPECT_EQ(r->packet, nullptr);
+    QT_EXPECT_EQ(r->previous, nullptr);
+    QT_EXPECT_BITS(r->arrival_distance, 0u);
+    QT_EXPECT_EQ(r->assignment, nullptr);
+    QT_EXPECT_EQ(r->pending, nullptr);
+    QT_EXPECT_EQ(r->pending_argument, nullptr);
+    QT_EXPECT_EQ(r->argument, nullptr);
+    QT_EXPECT_EQ(r->previous_behaviour, -1);
+    QT_EXPECT_EQ(r->reserved, 0u);
+    QT_EXPECT_EQ(r->depth, 0u);
+    QT_EXPECT_EQ(r->saved_level, kNoLevel);
+    QT_ASSERT_TRUE(r->levels[0] != nullptr);
+    for (u32 i = 1; i < kBehaviourLevels; ++i) QT_EXPECT_EQ(r->levels[i], nullptr);
+    QT_EXPECT_EQ(r->catch_up, 0);
+    QT_EXPECT_EQ(r->wait_state, nullptr);
+    QT_EXPECT_EQ(r->wait_until, 0);
+    QT_EXPECT_EQ(r->packet_start, 0);
+    QT_EXPECT_EQ(r->marked_time, 0);
+
+    // A level record made over the same bytes: its words cleared, no message, the child word
+    // left as it was.
+    auto* l = static_cast<ExecutionState*>(MemoryAllocate(sizeof(ExecutionState)));
+    memset(l, row.fill, sizeof(ExecutionState));
+    QT_ASSERT_EQ(ConstructExecutionState(l), l);
+    QT_EXPECT_EQ(l->table, 0x2FF950u);
+    QT_EXPECT_EQ(l->script, nullptr);
+    QT_EXPECT_EQ(l->current, nullptr);
+    QT_EXPECT_EQ(l->previous, nullptr);
+    QT_EXPECT_EQ(l->pending_body, nullptr);
+    QT_EXPECT_EQ(l->start_time, 0);
+    QT_EXPECT_EQ(l->flags, 0xFFFF0000u | (word & 0xFC00u));
+    QT_EXPECT_EQ(GuestAddress(l->child), word);
+
+    // Set up to run a behaviour from its start, at the clock's time.
+    KitScriptWriter w;
+    Waiting(w);
+    MajorScript* script = w.Load(1);
+    memset(l, row.fill, sizeof(ExecutionState));
+    TimeClock clock{1, 4321, 1};
+    auto* data = GuestPointer<ScriptData>(script->data);
+    QT_ASSERT_EQ(InitExecutionState(l, data, &clock), l);
+    QT_EXPECT_EQ(l->script, data);
+    QT_EXPECT_EQ(l->current, qt::StateOf(script, 0));
+    QT_EXPECT_EQ(l->previous, nullptr);
+    QT_EXPECT_EQ(l->child, nullptr);
+    QT_EXPECT_EQ(l->pending_body, nullptr);
+    QT_EXPECT_EQ(l->start_time, 4321);
+    QT_EXPECT_EQ(l->flags, word & ~0x3FFu);
+    InitExecutionState(l, nullptr, &clock);
+    QT_EXPECT_EQ(l->current, nullptr);
+  }
+}
+
+QT_TEST(BehaviourRunner, AStartTakesTheTimeOfTheAgentsOwnClock) {
+  // An agent in a chunk of its own clocks: a start stamps the levels with that clock's time, not
+  // the game clock's.
+  SetUp();
+  auto* chunk = qt::NewRecord<ChunkData>();
+  auto* clocks = static_cast<TimeClock*>(MemoryAllocate(8 * sizeof(TimeClock)));
+  memset(clocks, 0, 8 * sizeof(TimeClock));
+  InstanceContext* own = AgentContext(g_agent);
+  own->chunk = chunk;
+  chunk->clocks = clocks;
+  SetContextClockNumber(own, 3);
+  clocks[3].time = 4321;
+  game_clock::GlobalClock().time = 1234;
+  KitScriptWriter w;
+  Waiting(w);
+  w.Load(1);
+  BehaviourRunner* r = qt::QueueKitBehaviour(g_agent, 0, StarterOf(1));
+  r->levels[1] = qt::NewRecord<ExecutionState>();
+  StartPendingBehaviour(r);
+  QT_EXPECT_EQ(r->levels[0]->start_time, 4321);
+  QT_EXPECT_EQ(r->levels[1]->start_time, 4321);
+  QT_EXPECT_EQ(RunnerClock(r), &clocks[3]);
+  // A runner without an agent has the game clock.
+  auto* loose = qt::NewRecord<BehaviourRunner>();
+  QT_EXPECT_EQ(RunnerClock(loose), &game_clock::GlobalClock());
+  own->chunk = nullptr;
 }
 
 QT_TEST(StateChoice, TheBestScoringBodyWins) {
