@@ -210,6 +210,47 @@ QT_TEST(BehaviourRunner, AStartTakesTheTimeOfTheAgentsOwnClock) {
   own->chunk = nullptr;
 }
 
+QT_TEST(BehaviourRunner, DeletingRunnersAndLevelRecords) {
+  // Deleting drops every level record and the assignment's last use; bit 0 of the flags frees the
+  // runner itself.
+  struct Row {
+    u32 flags;
+    bool freed;
+  };
+  static const Row rows[] = {{3, true}, {1, true}, {2, false}, {0, false}};
+  for (const Row& row : rows) {
+    SetUp();
+    KitScriptWriter w;
+    Waiting(w);
+    w.Load(1);
+    BehaviourRunner* r = Run(1);
+    QT_ASSERT_EQ(AssignmentUsers(r->assignment), 1u);
+    r->levels[1] = ConstructExecutionState(
+        static_cast<ExecutionState*>(MemoryAllocate(sizeof(ExecutionState))));
+    const u32 before = qt::HeapItemsInUse();
+    DeleteBehaviourRunner(r, row.flags);
+    // Two level records and the assignment, and the runner when it is freed.
+    QT_EXPECT_EQ(qt::HeapItemsInUse(), before - 3 - (row.freed ? 1 : 0));
+    if (!row.freed) {
+      QT_EXPECT_EQ(r->assignment, nullptr);
+      for (ExecutionState* l : r->levels) QT_EXPECT_EQ(l, nullptr);
+    }
+  }
+
+  // A level record's destructor puts its class table back and frees it on bit 0 alone.
+  static const u32 flags[] = {0, 1, 2, 3};
+  for (u32 f : flags) {
+    SetUp();
+    auto* l = static_cast<ExecutionState*>(MemoryAllocate(sizeof(ExecutionState)));
+    ConstructExecutionState(l);
+    l->table = 0x1230u;
+    const u32 before = qt::HeapItemsInUse();
+    DestroyExecutionState(l, f);
+    QT_EXPECT_EQ(qt::HeapItemsInUse(), before - (f & 1u));
+    if ((f & 1u) == 0) QT_EXPECT_EQ(l->table, 0x2FF950u);
+  }
+}
+
 QT_TEST(StateChoice, TheBestScoringBodyWins) {
   struct Row {
     const char* label;
