@@ -251,6 +251,38 @@ QT_TEST(BehaviourRunner, DeletingRunnersAndLevelRecords) {
   }
 }
 
+QT_TEST(BehaviourRunner, AResetClearsTheRunningBehavioursWords) {
+  // A reset over a runner whose words are all set: the behaviour's words cleared, the packet moved
+  // to the previous one, the reset bits of the flags cleared and the rest kept.
+  SetUp();
+  KitScriptWriter w;
+  Waiting(w);
+  MajorScript* script = w.Load(1);
+  BehaviourRunner* r = Run(1);
+  ControlPacket held{};
+  r->packet = &held;
+  r->flags = 0xFFFFFFFFu;
+  r->marked_time = 5;
+  r->wait_until = 6;
+  r->packet_start = 7;
+  r->depth = 3;
+  r->saved_level = 2;
+  r->catch_up = 8;
+  ResetBehaviourRunner(r, 1);
+  QT_EXPECT_EQ(r->assignment, nullptr);
+  QT_EXPECT_EQ(r->levels[0]->script, nullptr);
+  QT_EXPECT_EQ(r->levels[0]->current, qt::StateOf(script, 0));  // the level keeps its state
+  QT_EXPECT_EQ(r->marked_time, 0);
+  QT_EXPECT_EQ(r->wait_until, 0);
+  QT_EXPECT_EQ(r->packet_start, 0);
+  QT_EXPECT_EQ(r->depth, 0u);
+  QT_EXPECT_EQ(r->saved_level, kNoLevel);
+  QT_EXPECT_EQ(r->previous, &held);
+  QT_EXPECT_EQ(r->packet, nullptr);
+  QT_EXPECT_EQ(r->flags, ~kRunnerResetMask);
+  QT_EXPECT_EQ(r->catch_up, 8);
+}
+
 QT_TEST(StateChoice, TheBestScoringBodyWins) {
   struct Row {
     const char* label;
