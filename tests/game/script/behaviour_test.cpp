@@ -283,6 +283,24 @@ QT_TEST(BehaviourRunner, AResetClearsTheRunningBehavioursWords) {
   QT_EXPECT_EQ(r->catch_up, 8);
 }
 
+QT_TEST(BehaviourRunner, TheEndOfABehaviourFreesItsAssignment) {
+  // The root level reaches an end state: the update answers 1 and the assignment, without another
+  // user, is freed.
+  SetUp();
+  KitScriptWriter w;
+  const u32 waits = w.State(kInterrupt), end = w.State();
+  w.Body(waits, KitBody{.jump = static_cast<s32>(end), .measure = -1});
+  MajorScript* script = w.Load(1);
+  BehaviourRunner* r = Run(1);
+  QT_ASSERT_EQ(AssignmentUsers(r->assignment), 1u);
+  SetMeasure(qt::BodyOf(qt::StateOf(script, waits), 0), 1);
+  QT_EXPECT_EQ(UpdateAgentLab(r, qt::KitClock(g_agent)), 0);  // the interrupt names the end
+  const u32 before = qt::HeapItemsInUse();
+  QT_EXPECT_EQ(UpdateAgentLab(r, qt::KitClock(g_agent)), 1);
+  QT_EXPECT_EQ(r->assignment, nullptr);
+  QT_EXPECT_EQ(qt::HeapItemsInUse(), before - 1);
+}
+
 QT_TEST(StateChoice, TheBestScoringBodyWins) {
   struct Row {
     const char* label;
