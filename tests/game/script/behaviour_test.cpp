@@ -426,6 +426,9 @@ QT_TEST(StateChoice, FinishedPackets) {
   QT_EXPECT_EQ(r->levels[0]->current, qt::StateOf(script, s1));
   QT_EXPECT_EQ(r->packet_start, 100);  // not executed yet
   QT_EXPECT_EQ(r->flags & kRunnerMotionRunning, 0u);
+  // The finished motion's bits are cleared; the bit of the packet made current is set again.
+  QT_EXPECT_EQ(r->flags & (kRunnerMotionFinished | kRunnerMotionRunning | kRunnerNewPacket),
+               kRunnerNewPacket);
   QT_EXPECT_EQ(AgentContext(g_agent)->place->position.y, 8.5f);  // again after the pose
   qt::KitClock(g_agent)->time = 300;
   qt::UpdateKitAgent(g_agent);
