@@ -301,6 +301,48 @@ QT_TEST(BehaviourRunner, TheEndOfABehaviourFreesItsAssignment) {
   QT_EXPECT_EQ(qt::HeapItemsInUse(), before - 1);
 }
 
+QT_TEST(BehaviourRunner, AnUpdateWithoutANewPacket) {
+  struct Row {
+    const char* label;
+    u32 flags;    // set on the runner before the update
+    bool passes;  // the state's first body passes
+    u32 tags;     // run by the update
+  };
+  static const Row rows[] = {
+      {"a running behaviour whose level waits", kRunnerRunning | kRunnerNewPacket, false, 0},
+      {"a passing body without the running bit: not weighed", kRunnerNewPacket, true, 0},
+      {"a passing body of the running behaviour", kRunnerRunning, true, 7},
+  };
+  for (const Row& row : rows) {
+    // A level in its entered waiting state and a packet whose motion is not running: the bit of a
+    // packet made current earlier is cleared, nothing executes the packet, the orientation step
+    // runs and the update answers 0.
+    SetUp();
+    KitScriptWriter w;
+    const u32 waits = Waiting(w), s = w.State();
+    w.Body(s, KitBody{.jump = static_cast<s32>(waits), .measure = -1, .tags = {7}});
+    w.Body(s, KitBody{.measure = -1});
+    MajorScript* script = w.Load(1);
+    BehaviourRunner* r = Run(1);
+    r->levels[0]->current = r->levels[0]->previous = qt::StateOf(script, s);
+    if (row.passes) SetMeasure(qt::BodyOf(qt::StateOf(script, s), 0), 1);
+    ControlPacket held{};
+    r->packet = &held;
+    r->packet_start = 0;
+    r->flags = (r->flags & ~(kRunnerRunning | kRunnerNewPacket)) | row.flags;
+    reinterpret_cast<Trajectory*>(g_agent->trajectory)->pose.cycle_offset =
+        Vector4{0.0f, 0.5f, 0.0f, 1.0f};
+    const f32 y = AgentContext(g_agent)->place->position.y;
+    qt::KitClock(g_agent)->time = 200;
+    qt::ClearCalls();
+    QT_EXPECT_EQ(UpdateAgentLab(r, qt::KitClock(g_agent)), 0);
+    QT_EXPECT_EQ(TagsRun(), row.tags);
+    QT_EXPECT_EQ(r->packet_start, 0);
+    QT_EXPECT_EQ(r->flags & kRunnerNewPacket, 0u);
+    QT_EXPECT_EQ(AgentContext(g_agent)->place->position.y, y + 0.5f);
+  }
+}
+
 QT_TEST(StateChoice, TheBestScoringBodyWins) {
   struct Row {
     const char* label;
