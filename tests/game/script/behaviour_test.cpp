@@ -343,6 +343,23 @@ QT_TEST(BehaviourRunner, AnUpdateWithoutANewPacket) {
   }
 }
 
+QT_TEST(BehaviourRunner, ExecutingAChosenPacketAtOnce) {
+  // The pose step, then the executor, which starts the packet at the clock's time; it answers 1.
+  SetUp();
+  KitScriptWriter w;
+  const u32 waits = Waiting(w, kInterrupt, true);
+  w.Packet(waits, KitPacket(1u << kPacketMotionKindShift));
+  MajorScript* script = w.Load(1);
+  BehaviourRunner* r = Run(1);
+  r->packet = GuestPointer<ControlPacket>(qt::StateOf(script, waits)->packet);
+  r->packet_start = 0;
+  AgentContext(g_agent)->place->position.x = 0.0f;
+  qt::KitClock(g_agent)->time = 300;
+  QT_EXPECT_EQ(ExecuteControlPacketNow(r, qt::KitClock(g_agent)), 1);
+  QT_EXPECT_EQ(r->packet_start, 300);
+  QT_EXPECT_BITS(AgentContext(g_agent)->place->position.x, 0x40E00000u);  // the pose's 7
+}
+
 QT_TEST(StateChoice, TheBestScoringBodyWins) {
   struct Row {
     const char* label;
