@@ -314,3 +314,93 @@ QT_TEST(Starters, EventCallersQueueTheirStarter) {
     }
   }
 }
+
+QT_TEST(Starters, SetUpAndStartOverUsedRecords) {
+  // The set-up takes the priority byte's low 7 bits, clears the override, takes the entry count's
+  // low 4 bits and keeps the other bits; the first set-up clears the argument, the later ones keep
+  // it.
+  struct Row {
+    const char* label;
+    u32 priority;  // the header's priority byte
+    bool init;     // InitBehaviourAssignment, else SetAssignmentHeader
+    u32 expect;    // the control word over 0xFFFFFFFF
+  };
+  static const Row rows[] = {
+      {"a priority byte with bit 7: its low bits", 0xC5, true, 0xFFFFF145u},
+      {"priority 50, set again: the argument kept", 50, false, 0xFFFFF132u},
+  };
+  for (const Row& row : rows) {
+    SetUp();
+    const KitEntry entry{1, kConventionSelf};
+    HeaderScript* h = qt::KitStarter(200, row.priority, &entry, 1);
+    QT_EXPECT_EQ(HeaderPriority(h), row.priority);
+    auto* a = qt::NewRecord<BehaviourAssignment>();
+    a->control = 0xFFFFFFFFu;
+    auto* argument = reinterpret_cast<InstanceContext*>(0x1234);
+    a->argument = argument;
+    QT_EXPECT_EQ(row.init ? InitBehaviourAssignment(a, h) : SetAssignmentHeader(a, h), a);
+    QT_EXPECT_EQ(a->header, h);
+    QT_EXPECT_EQ(a->control, row.expect);
+    QT_EXPECT_EQ(a->argument, row.init ? nullptr : argument);
+  }
+
+  // A runner started over used words: the packet's and the wait's words and the pending header
+  // cleared, the reset bits of the flags cleared, the pending argument and the mark kept; every
+  // deeper level record emptied at the agent's clock time.
+  SetUp();
+  auto* a = qt::NewRecord<BehaviourAssignment>();
+  InitBehaviourAssignment(a, Starter(200, 50));
+  auto* argument = reinterpret_cast<InstanceContext*>(0x2468);
+  a->argument = argument;
+  BehaviourRunner* r = qt::AgentRunner(g_agent, 0);
+  ControlPacket packet{};
+  StateBody body{};
+  ScriptState state{};
+  r->catch_up = 5;
+  r->wait_state = &state;
+  r->pending = Starter(201, 50);
+  r->pending_argument = argument;
+  r->packet = &packet;
+  r->previous = &packet;
+  r->wait_until = 6;
+  r->packet_start = 7;
+  r->marked_time = 9;
+  r->depth = 3;
+  r->saved_level = 2;
+  r->flags = 0xFFFFFFFDu;
+  r->previous_behaviour = 44;
+  auto* deeper = qt::NewRecord<ExecutionState>();
+  deeper->script = DataOf(2);
+  deeper->current = deeper->previous = &state;
+  deeper->child = DataOf(3);
+  deeper->pending_body = &body;
+  deeper->flags = 0xFFFFFFFFu;
+  deeper->start_time = 1;
+  r->levels[2] = deeper;
+  qt::KitClock(g_agent)->time = 700;
+  StartBehaviour(r, a, DataOf(1));
+  QT_EXPECT_EQ(r->assignment, a);
+  QT_EXPECT_EQ(r->previous_behaviour, -1);
+  QT_EXPECT_EQ(r->catch_up, 0);
+  QT_EXPECT_EQ(r->wait_state, nullptr);
+  QT_EXPECT_EQ(r->pending, nullptr);
+  QT_EXPECT_EQ(r->pending_argument, argument);
+  QT_EXPECT_EQ(r->packet, nullptr);
+  QT_EXPECT_EQ(r->previous, nullptr);
+  QT_EXPECT_EQ(r->wait_until, 0);
+  QT_EXPECT_EQ(r->packet_start, 0);
+  QT_EXPECT_EQ(r->marked_time, 9);
+  QT_EXPECT_EQ(r->depth, 0u);
+  QT_EXPECT_EQ(r->saved_level, kNoLevel);
+  QT_EXPECT_EQ(r->flags, 0xFFFFFFFFu & ~kRunnerResetMask);
+  QT_EXPECT_EQ(r->argument, argument);
+  QT_EXPECT_EQ(r->levels[0]->script, DataOf(1));
+  QT_EXPECT_EQ(r->levels[0]->start_time, 700);
+  QT_EXPECT_EQ(deeper->script, nullptr);
+  QT_EXPECT_EQ(deeper->current, nullptr);
+  QT_EXPECT_EQ(deeper->previous, nullptr);
+  QT_EXPECT_EQ(deeper->child, nullptr);
+  QT_EXPECT_EQ(deeper->pending_body, nullptr);
+  QT_EXPECT_EQ(deeper->flags, 0xFFFFFC00u);
+  QT_EXPECT_EQ(deeper->start_time, 700);
+}
