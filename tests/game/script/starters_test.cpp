@@ -404,3 +404,66 @@ QT_TEST(Starters, SetUpAndStartOverUsedRecords) {
   QT_EXPECT_EQ(deeper->flags, 0xFFFFFC00u);
   QT_EXPECT_EQ(deeper->start_time, 700);
 }
+
+QT_TEST(Starters, ConventionEdgesSlotsAndUserCounts) {
+  SetUp();
+  InstanceNodeType0* other = qt::NewBehaviourAgent();
+  InstanceNodeType0* third = qt::NewBehaviourAgent();
+  BehaviourRunner* r = qt::AgentRunner(g_agent, 0);
+  // Linked position 15 is the last: the words after the list (its flag bytes, here spelling the
+  // third agent's address) are no position 16.
+  auto* node = qt::NewRecord<AttachmentNode>();
+  node->linked[15] = ContextOf(other);
+  const u32 past = GuestAddress(ContextOf(third));
+  memcpy(node->linked_flags, &past, 4);
+  ContextOf(g_agent)->nodes.nodes[6] = &node->base;
+  SetInstanceContextSlot(5, ContextOf(other));
+  struct Row {
+    const char* label;
+    u32 convention;
+    InstanceContext* expect;
+  };
+  const Row rows[] = {
+      {"linked position 15", Convention(2, 15), ContextOf(other)},
+      {"linked position 16 is none", Convention(2, 16), nullptr},
+      {"a slot index's low 8 bits", Convention(3, 0x105), ContextOf(other)},
+      {"kind 0 with bits 4-15 set", Convention(0x7F0), ContextOf(g_agent)},
+  };
+  for (const Row& row : rows) QT_EXPECT_EQ(GetContextByCallConvention(&row.convention, r), row.expect);
+
+  // A starter on slot 1 starts the receiver's runner of slot 1, not its slot 0's; an entry whose
+  // record is missing picks nobody and is not started.
+  BehaviourRunner* theirs0 = qt::AgentRunner(other, 0);
+  BehaviourRunner* theirs1 = qt::AgentRunner(other, 1);
+  BehaviourRunner* mine1 = qt::AgentRunner(g_agent, 1);
+  const KitEntry entries[] = {{1, Convention(0)}, {2, Convention(8)}, {3, Convention(8)}};
+  HeaderScript* header = qt::KitStarter(200, 50, entries, 3);
+  header->entries[2] = 0;
+  qt::QueueKitBehaviour(g_agent, 1, header, ContextOf(other));
+  StartPendingBehaviour(mine1);
+  BehaviourAssignment* a = mine1->assignment;
+  QT_ASSERT_TRUE(a != nullptr);
+  QT_EXPECT_EQ(theirs1->assignment, a);
+  QT_EXPECT_EQ(theirs0->assignment, nullptr);
+  QT_EXPECT_EQ(a->receivers[1], ContextOf(other));
+  QT_EXPECT_EQ(a->receivers[2], nullptr);
+  QT_EXPECT_EQ(AssignmentStarted(a), 0b011u);
+  QT_EXPECT_EQ(AssignmentUsers(a), 2u);
+
+  // The user count counts down modulo 16, keeping the other bits; it frees at 0 only when asked.
+  struct Count {
+    u32 users;
+    u32 free_at_zero;
+    u32 expect;
+    bool freed;
+  };
+  static const Count counts[] = {{2, 1, 1, false}, {0, 1, 15, false}, {1, 0, 0, false}, {1, 1, 0, true}};
+  for (const Count& c : counts) {
+    auto* b = static_cast<BehaviourAssignment*>(MemoryAllocate(sizeof(BehaviourAssignment)));
+    b->control = 0x00550F32u | c.users << kAssignmentUsersShift;
+    const u32 before = qt::HeapItemsInUse();
+    CountAssignmentDown(b, c.free_at_zero);
+    QT_EXPECT_EQ(qt::HeapItemsInUse(), before - (c.freed ? 1 : 0));
+    if (!c.freed) QT_EXPECT_EQ(b->control, 0x00550F32u | c.expect << kAssignmentUsersShift);
+  }
+}
