@@ -467,3 +467,59 @@ QT_TEST(Starters, ConventionEdgesSlotsAndUserCounts) {
     if (!c.freed) QT_EXPECT_EQ(b->control, 0x00550F32u | c.expect << kAssignmentUsersShift);
   }
 }
+
+QT_TEST(Starters, AStartOverARunningBehaviour) {
+  // The running starter is released (its entries' behaviour-ended calls), its assignment reused
+  // even when the new starter's entry 0 starts nothing on the runner, and the runner's saved level,
+  // mark and pending words cleared by the start itself.
+  SetUp();
+  InstanceNodeType0* other = qt::NewBehaviourAgent();
+  BehaviourRunner* theirs = qt::AgentRunner(other, 0);
+  BehaviourRunner* r = qt::AgentRunner(g_agent, 0);
+  qt::QueueKitBehaviour(g_agent, 0, Starter(200, 50));
+  StartPendingBehaviour(r);
+  BehaviourAssignment* a = r->assignment;
+  QT_ASSERT_TRUE(a != nullptr);
+  r->marked_time = 9;
+  r->saved_level = 2;
+  r->flags |= kRunnerSavedLevel;
+  const KitEntry entries[] = {{-1, Convention(0)}, {2, Convention(8)}};
+  qt::QueueKitBehaviour(g_agent, 0, qt::KitStarter(201, 50, entries, 2), ContextOf(other));
+  qt::ClearCalls();
+  StartPendingBehaviour(r);
+  QT_EXPECT_EQ(qt::Calls("AgentBehaviourEnded"), 1u);
+  QT_EXPECT_EQ(r->assignment, a);
+  QT_EXPECT_EQ(theirs->assignment, a);
+  QT_EXPECT_EQ(AssignmentStarted(a), 0b10u);
+  QT_EXPECT_EQ(r->saved_level, kNoLevel);
+  QT_EXPECT_EQ(r->flags & kRunnerSavedLevel, 0u);
+  QT_EXPECT_EQ(r->marked_time, 0);
+  QT_EXPECT_EQ(r->pending, nullptr);
+  QT_EXPECT_EQ(r->pending_argument, nullptr);
+  QT_EXPECT_EQ(r->argument, ContextOf(other));
+
+  // A first start over a heap block that held other words: the control word starts from 0.
+  SetUp();
+  void* used = MemoryAllocate(sizeof(BehaviourAssignment));
+  memset(used, 0xFF, sizeof(BehaviourAssignment));
+  MemoryDeallocate_(used);
+  r = qt::AgentRunner(g_agent, 0);
+  qt::QueueKitBehaviour(g_agent, 0, Starter(200, 50));
+  StartPendingBehaviour(r);
+  QT_ASSERT_EQ(static_cast<void*>(r->assignment), used);  // the heap gave the same block
+  QT_EXPECT_EQ(r->assignment->control, 0x00011132u);
+
+  // Resolving again over counted users and started bits: counted afresh. Entry words past the
+  // starter's count are not read: no receiver past entry 0.
+  HeaderScript* one = Starter(202, 50);
+  one->entries[1] = one->entries[0];
+  a = r->assignment;
+  SetAssignmentHeader(a, one);
+  a->control |= 0x00FEF000u;
+  for (InstanceContext*& c : a->receivers) c = ContextOf(other);
+  ResolveAssignerReceivers(a, r);
+  QT_EXPECT_EQ(AssignmentUsers(a), 1u);
+  QT_EXPECT_EQ(AssignmentStarted(a), 1u);
+  QT_EXPECT_EQ(a->receivers[0], ContextOf(g_agent));
+  for (u32 i = 1; i < kAssignmentReceivers; ++i) QT_EXPECT_EQ(a->receivers[i], nullptr);
+}
