@@ -522,4 +522,14 @@ QT_TEST(Starters, AStartOverARunningBehaviour) {
   QT_EXPECT_EQ(AssignmentStarted(a), 1u);
   QT_EXPECT_EQ(a->receivers[0], ContextOf(g_agent));
   for (u32 i = 1; i < kAssignmentReceivers; ++i) QT_EXPECT_EQ(a->receivers[i], nullptr);
+
+  // A starter without entries starts nothing, and its receiver 0 is still the agent's own.
+  HeaderScript* none = qt::KitStarter(203, 50, nullptr, 0);
+  SetAssignmentHeader(a, none);
+  for (InstanceContext*& c : a->receivers) c = ContextOf(other);
+  ResolveAssignerReceivers(a, r);
+  QT_EXPECT_EQ(AssignmentUsers(a), 0u);
+  QT_EXPECT_EQ(AssignmentStarted(a), 0u);
+  QT_EXPECT_EQ(a->receivers[0], ContextOf(g_agent));
+  for (u32 i = 1; i < kAssignmentReceivers; ++i) QT_EXPECT_EQ(a->receivers[i], nullptr);
 }
