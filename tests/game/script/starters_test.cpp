@@ -533,3 +533,19 @@ QT_TEST(Starters, AStartOverARunningBehaviour) {
   QT_EXPECT_EQ(a->receivers[0], ContextOf(g_agent));
   for (u32 i = 1; i < kAssignmentReceivers; ++i) QT_EXPECT_EQ(a->receivers[i], nullptr);
 }
+
+QT_TEST(Starters, AReleaseKeepsTheAssignment) {
+  // The release's resets count the runner's use down without freeing: the assignment stays for the
+  // runner's next starter even when that use was its last.
+  SetUp();
+  BehaviourRunner* r = qt::AgentRunner(g_agent, 0);
+  qt::QueueKitBehaviour(g_agent, 0, Starter(200, 50));
+  StartPendingBehaviour(r);
+  BehaviourAssignment* a = r->assignment;
+  QT_ASSERT_EQ(AssignmentUsers(a), 1u);
+  const u32 before = qt::HeapItemsInUse();
+  ReleaseBehaviourAssignment(a, r);
+  QT_EXPECT_EQ(qt::HeapItemsInUse(), before);
+  QT_EXPECT_EQ(AssignmentUsers(a), 0u);
+  QT_EXPECT_EQ(r->assignment, nullptr);
+}
