@@ -418,6 +418,8 @@ QT_TEST(Starters, ConventionEdgesSlotsAndUserCounts) {
   memcpy(node->linked_flags, &past, 4);
   ContextOf(g_agent)->nodes.nodes[6] = &node->base;
   SetInstanceContextSlot(5, ContextOf(other));
+  SetInstanceContextSlot(255, ContextOf(other));
+  SetInstanceContextSlot(254, ContextOf(third));
   struct Row {
     const char* label;
     u32 convention;
@@ -428,6 +430,8 @@ QT_TEST(Starters, ConventionEdgesSlotsAndUserCounts) {
       {"linked position 16 is none", Convention(2, 16), nullptr},
       {"a slot index's low 8 bits", Convention(3, 0x105), ContextOf(other)},
       {"kind 0 with bits 4-15 set", Convention(0x7F0), ContextOf(g_agent)},
+      {"kind 3 without index, slot 255 held", Convention(3), nullptr},
+      {"kind 3 index 0xFFFE: slot 254", Convention(3, 0xFFFE), ContextOf(third)},
   };
   for (const Row& row : rows) QT_EXPECT_EQ(GetContextByCallConvention(&row.convention, r), row.expect);
 
@@ -449,6 +453,10 @@ QT_TEST(Starters, ConventionEdgesSlotsAndUserCounts) {
   QT_EXPECT_EQ(a->receivers[2], nullptr);
   QT_EXPECT_EQ(AssignmentStarted(a), 0b011u);
   QT_EXPECT_EQ(AssignmentUsers(a), 2u);
+  // Receiver 7 is none: the word after the seven receivers, here an instance's address, is not one.
+  a->unused_20 = GuestAddress(ContextOf(third));
+  QT_EXPECT_EQ(BehaviourRunner::InstanceOf(mine1, 7), nullptr);
+  QT_EXPECT_EQ(BehaviourRunner::InstanceOf(mine1, 1), ContextOf(other));
 
   // The user count counts down modulo 16, keeping the other bits; it frees at 0 only when asked.
   struct Count {
@@ -466,6 +474,8 @@ QT_TEST(Starters, ConventionEdgesSlotsAndUserCounts) {
     QT_EXPECT_EQ(qt::HeapItemsInUse(), before - (c.freed ? 1 : 0));
     if (!c.freed) QT_EXPECT_EQ(b->control, 0x00550F32u | c.expect << kAssignmentUsersShift);
   }
+  SetInstanceContextSlot(254, nullptr);
+  SetInstanceContextSlot(255, nullptr);
 }
 
 QT_TEST(Starters, AStartOverARunningBehaviour) {
