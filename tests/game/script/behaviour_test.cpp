@@ -448,6 +448,86 @@ QT_TEST(StateChoice, OwnBodiesDefaultBodiesAndEntering) {
   }
 }
 
+QT_TEST(StateChoice, RunningABodyAndStartingAPacket) {
+  // Running a body: the pending body cleared, its commands run, the level's re-enter bit set by
+  // the body's flag 0x100 alone (never cleared), the start time the clock's; its target answered.
+  struct Row {
+    const char* label;
+    u32 body_flags;
+    u32 level_flags;
+    u32 expect_flags;
+  };
+  static const Row rows[] = {
+      {"a body entering afresh", kBodyReenter, 0, kLevelReenter},
+      {"a plain body leaves the bit clear", 0, 0, 0},
+      {"a plain body leaves the bit set", 0, kLevelReenter, kLevelReenter},
+      {"the flag's neighbours enter nothing", 0xFFFFFEFFu & ~kStateBodyCount, 0, 0},
+  };
+  for (const Row& row : rows) {
+    SetUp();
+    KitScriptWriter w;
+    const u32 s = w.State(), t = Waiting(w);
+    w.Body(s, KitBody{.jump = static_cast<s32>(t), .measure = 1, .tags = {3}});
+    MajorScript* script = w.Load(1);
+    StateBody* body = qt::BodyOf(qt::StateOf(script, s), 0);
+    body->word = (body->word & kStateBodyCount) | row.body_flags;
+    BehaviourRunner* r = qt::AgentRunner(g_agent, 0);
+    ExecutionState* l = r->levels[0];
+    StateBody pending{};
+    l->pending_body = &pending;
+    l->flags = row.level_flags;
+    l->start_time = 0;
+    qt::KitClock(g_agent)->time = 250;
+    QT_EXPECT_EQ(RunBodyCommandsAndJump(body, qt::KitClock(g_agent), r, l), qt::StateOf(script, t));
+    QT_EXPECT_EQ(TagsRun(), 3u);
+    QT_EXPECT_EQ(l->pending_body, nullptr);
+    QT_EXPECT_EQ(l->flags, row.expect_flags);
+    QT_EXPECT_EQ(l->start_time, 250);
+  }
+
+  // Making a state's packet current: the runner's packet, the new-packet notice and bit; a state
+  // without packet answers 0 and changes nothing.
+  SetUp();
+  KitScriptWriter w;
+  const u32 with = w.State(0, true), without = w.State();
+  MajorScript* script = w.Load(1);
+  BehaviourRunner* r = qt::AgentRunner(g_agent, 0);
+  r->flags &= ~kRunnerNewPacket;
+  QT_EXPECT_EQ(ApplyStateControlPacket(qt::StateOf(script, without), r), 0);
+  QT_EXPECT_EQ(r->packet, nullptr);
+  QT_EXPECT_EQ(r->flags & kRunnerNewPacket, 0u);
+  QT_EXPECT_EQ(qt::Calls("AgentNewPacket"), 0u);
+  QT_EXPECT_EQ(ApplyStateControlPacket(qt::StateOf(script, with), r), 1);
+  QT_EXPECT_EQ(r->packet, GuestPointer<ControlPacket>(qt::StateOf(script, with)->packet));
+  QT_EXPECT_EQ(r->flags & kRunnerNewPacket, kRunnerNewPacket);
+  QT_EXPECT_EQ(qt::Calls("AgentNewPacket"), 1u);
+}
+
+QT_TEST(StateChoice, ScoresAtTheLeastScore) {
+  // A candidate must score above -1e30: one scoring -1e31 never wins, one scoring -1e29 does.
+  struct Row {
+    const char* label;
+    f32 weight;
+    u32 expect;
+  };
+  static const Row rows[] = {
+      {"below the least score", -1e31f, 0},
+      {"above it", -1e29f, 1},
+  };
+  for (const Row& row : rows) {
+    SetUp();
+    KitScriptWriter w;
+    const u32 s = w.State(kInterrupt), t = Waiting(w);
+    w.Body(s, KitBody{.jump = static_cast<s32>(t), .measure = 1, .weight = row.weight, .tags = {1}});
+    MajorScript* script = w.Load(1);
+    BehaviourRunner* r = qt::AgentRunner(g_agent, 0);
+    ExecutionState* l = r->levels[0];
+    QT_EXPECT_EQ(ExecuteScripts2_(qt::StateOf(script, s), r, l, qt::KitClock(g_agent)),
+                 row.expect != 0 ? 1 : 0);
+    QT_EXPECT_EQ(TagsRun(), row.expect);
+  }
+}
+
 QT_TEST(StateChoice, FinishedPackets) {
   // Without own body the level is left and the behaviour ends.
   SetUp();
