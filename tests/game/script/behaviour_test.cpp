@@ -528,6 +528,45 @@ QT_TEST(StateChoice, ScoresAtTheLeastScore) {
   }
 }
 
+QT_TEST(StateChoice, EnteringAgainAndEnteringALeftLevel) {
+  // A plain state whose own body leads back to it is entered at every evaluation: its own body
+  // runs each frame. One leading elsewhere clears the re-enter bit it finds.
+  SetUp();
+  KitScriptWriter w;
+  const u32 s = w.State(kOwn);
+  w.Body(s, KitBody{.jump = static_cast<s32>(s), .condition = 0, .tags = {2}});
+  w.Load(1);
+  Run(1);
+  qt::UpdateKitAgent(g_agent);
+  qt::UpdateKitAgent(g_agent);
+  QT_EXPECT_EQ(TagsRun(), 222u);
+
+  SetUp();
+  KitScriptWriter v;
+  const u32 a = v.State(kOwn), b = Waiting(v);
+  v.Body(a, KitBody{.jump = static_cast<s32>(b), .condition = 0, .tags = {4}});
+  MajorScript* script = v.Load(1);
+  BehaviourRunner* r = qt::AgentRunner(g_agent, 0);
+  ExecutionState* l = r->levels[0];
+  l->flags = kLevelReenter;
+  QT_EXPECT_EQ(ExecuteScripts_(qt::StateOf(script, a), r, l, qt::KitClock(g_agent), nullptr),
+               qt::StateOf(script, b));
+  QT_EXPECT_EQ(l->flags & kLevelReenter, 0u);
+
+  // A level left while it is evaluated enters nothing: no packet started, none answered.
+  SetUp();
+  KitScriptWriter u;
+  const u32 p = u.State(0, true);
+  script = u.Load(1);
+  r = qt::AgentRunner(g_agent, 0);
+  l = r->levels[0];
+  l->flags = kLevelLeft;
+  QT_EXPECT_EQ(ExecuteScripts_(qt::StateOf(script, p), r, l, qt::KitClock(g_agent), nullptr),
+               nullptr);
+  QT_EXPECT_EQ(r->packet, nullptr);
+  QT_EXPECT_EQ(qt::Calls("AgentNewPacket"), 0u);
+}
+
 QT_TEST(StateChoice, FinishedPackets) {
   // Without own body the level is left and the behaviour ends.
   SetUp();
