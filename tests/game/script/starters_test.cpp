@@ -508,6 +508,22 @@ QT_TEST(Starters, AStartOverARunningBehaviour) {
   QT_EXPECT_EQ(r->pending_argument, nullptr);
   QT_EXPECT_EQ(r->argument, ContextOf(other));
 
+  // A first start whose entry 0 starts nothing on the runner clears the same words itself.
+  SetUp();
+  other = qt::NewBehaviourAgent();
+  theirs = qt::AgentRunner(other, 0);
+  r = qt::AgentRunner(g_agent, 0);
+  r->marked_time = 9;
+  r->saved_level = 2;
+  r->flags |= kRunnerSavedLevel;
+  qt::QueueKitBehaviour(g_agent, 0, qt::KitStarter(201, 50, entries, 2), ContextOf(other));
+  StartPendingBehaviour(r);
+  QT_ASSERT_TRUE(r->assignment != nullptr);
+  QT_EXPECT_EQ(theirs->assignment, r->assignment);
+  QT_EXPECT_EQ(r->saved_level, kNoLevel);
+  QT_EXPECT_EQ(r->flags & kRunnerSavedLevel, 0u);
+  QT_EXPECT_EQ(r->marked_time, 0);
+
   // A first start over a heap block that held other words: the control word starts from 0.
   SetUp();
   void* used = MemoryAllocate(sizeof(BehaviourAssignment));
