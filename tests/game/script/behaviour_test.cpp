@@ -513,6 +513,8 @@ QT_TEST(StateChoice, ScoresAtTheLeastScore) {
   static const Row rows[] = {
       {"below the least score", -1e31f, 0},
       {"above it", -1e29f, 1},
+      {"the least score itself", __builtin_bit_cast(f32, 0xF149F2CAu), 0},
+      {"one step above it", __builtin_bit_cast(f32, 0xF149F2C9u), 1},
   };
   for (const Row& row : rows) {
     SetUp();
@@ -565,6 +567,28 @@ QT_TEST(StateChoice, EnteringAgainAndEnteringALeftLevel) {
                nullptr);
   QT_EXPECT_EQ(r->packet, nullptr);
   QT_EXPECT_EQ(qt::Calls("AgentNewPacket"), 0u);
+}
+
+QT_TEST(StateChoice, AnOwnBodyIsNeverWeighed) {
+  // An interrupting state whose own body would pass: only the bodies after it are weighed.
+  struct Row {
+    const char* label;
+    f32 second;  // the measure of the body after the own one
+    u32 expect;
+  };
+  static const Row rows[] = {{"the next body fails", -1, 0}, {"the next body passes", 1, 2}};
+  for (const Row& row : rows) {
+    SetUp();
+    KitScriptWriter w;
+    const u32 s = w.State(kInterrupt | kOwn), t = Waiting(w);
+    w.Body(s, KitBody{.jump = static_cast<s32>(t), .measure = 5, .tags = {1}});
+    w.Body(s, KitBody{.jump = static_cast<s32>(t), .measure = row.second, .tags = {2}});
+    MajorScript* script = w.Load(1);
+    BehaviourRunner* r = qt::AgentRunner(g_agent, 0);
+    QT_EXPECT_EQ(ExecuteScripts2_(qt::StateOf(script, s), r, r->levels[0], qt::KitClock(g_agent)),
+                 row.expect != 0 ? 1 : 0);
+    QT_EXPECT_EQ(TagsRun(), row.expect);
+  }
 }
 
 QT_TEST(StateChoice, FinishedPackets) {
