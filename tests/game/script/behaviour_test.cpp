@@ -591,6 +591,82 @@ QT_TEST(StateChoice, AnOwnBodyIsNeverWeighed) {
   }
 }
 
+QT_TEST(StateChoice, OneLevelsEvaluationDirectly) {
+  struct Row {
+    const char* label;
+    u32 word;            // the evaluated state's flag bits
+    bool packet;         // it has a packet, which is the finished one
+    u32 bodies;          // bodies after the own one (kOwn) or in all
+    bool second_passes;  // the last body passes (tag 2)
+    bool target_packet;  // the target state t has a packet
+    u32 tags;
+    bool to_target;      // the answer is t, else the state itself or none (see `none`)
+    bool none;
+    bool previous_is_state;  // the level's previous state is the evaluated one afterwards
+  };
+  static const Row rows[] = {
+      {"own body alone, entered: runs, its target's packet current", kOwn, false, 0, false, true,
+       1, true, false, true},
+      {"own body alone, entered: a target without packet", kOwn, false, 0, false, false, 1, true,
+       false, true},
+      {"own body and a passing body: weighed, the passing one wins", kOwn, false, 1, true, false,
+       2, true, false, false},
+      {"no bodies: a stale pending body is not run", kInterrupt, false, 0, false, false, 0, false,
+       false, false},
+      {"its packet finished: the own body runs", kOwn, true, 0, false, true, 1, true, false, true},
+  };
+  for (const Row& row : rows) {
+    SetUp();
+    KitScriptWriter w;
+    const u32 s = w.State(row.word, row.packet), t = Waiting(w, kInterrupt, row.target_packet);
+    if ((row.word & kOwn) != 0)
+      w.Body(s, KitBody{.jump = static_cast<s32>(t), .condition = 0, .tags = {1}});
+    for (u32 b = 0; b < row.bodies; ++b) {
+      w.Body(s, KitBody{.jump = static_cast<s32>(t),
+                        .measure = row.second_passes && b + 1 == row.bodies ? 1.0f : -1.0f,
+                        .tags = {2}});
+    }
+    KitScriptWriter other;
+    const u32 stale_state = other.State(kOwn);
+    other.Body(stale_state, KitBody{.condition = 0, .tags = {9}});
+    MajorScript* stale_script = other.Load(2);
+    MajorScript* script = w.Load(1);
+    BehaviourRunner* r = qt::AgentRunner(g_agent, 0);
+    ExecutionState* l = r->levels[0];
+    ScriptState* state = qt::StateOf(script, s);
+    ScriptState* target = qt::StateOf(script, t);
+    l->current = state;
+    l->previous = nullptr;
+    l->pending_body = qt::BodyOf(qt::StateOf(stale_script, stale_state), 0);
+    ControlPacket held{};
+    r->packet = &held;
+    r->flags &= ~kRunnerNewPacket;
+    qr::guest::ScriptStateBodyPtr() = 0x1234;
+    qr::guest::ScriptConditionPtr() = 0x5678;
+    ControlPacket* finished = row.packet ? GuestPointer<ControlPacket>(state->packet) : nullptr;
+    ScriptState* answer = ExecuteScripts_(state, r, l, qt::KitClock(g_agent), finished);
+    QT_EXPECT_EQ(TagsRun(), row.tags);
+    QT_EXPECT_EQ(answer, row.to_target ? target : row.none ? nullptr : state);
+    if (row.to_target) {
+      QT_EXPECT_EQ(r->flags & kRunnerNewPacket, row.target_packet ? kRunnerNewPacket : 0u);
+      QT_EXPECT_EQ(qt::Calls("AgentNewPacket"), row.target_packet ? 1u : 0u);
+      if (row.target_packet) {
+        QT_EXPECT_EQ(r->packet, GuestPointer<ControlPacket>(target->packet));
+      }
+    }
+    if (!row.packet && row.bodies == 0) {
+      // Entered without packet: the packet in force is dropped with the no-packet notice.
+      QT_EXPECT_EQ(qt::Calls("AgentStateWithoutPacket"), 1u);
+      if (!row.target_packet) QT_EXPECT_EQ(r->packet, nullptr);
+    }
+    QT_EXPECT_EQ(l->previous, row.previous_is_state ? state : nullptr);
+    if (row.bodies == 0) {
+      QT_EXPECT_EQ(qr::guest::ScriptStateBodyPtr(), 0u);
+      QT_EXPECT_EQ(qr::guest::ScriptConditionPtr(), 0u);
+    }
+  }
+}
+
 QT_TEST(StateChoice, FinishedPackets) {
   // Without own body the level is left and the behaviour ends.
   SetUp();
