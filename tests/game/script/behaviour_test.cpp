@@ -589,6 +589,17 @@ QT_TEST(StateChoice, AnOwnBodyIsNeverWeighed) {
                  row.expect != 0 ? 1 : 0);
     QT_EXPECT_EQ(TagsRun(), row.expect);
   }
+  // With the own body alone there is nothing to weigh: the condition under weighing is none.
+  SetUp();
+  KitScriptWriter w;
+  const u32 s = w.State(kInterrupt | kOwn);
+  w.Body(s, KitBody{.measure = 5, .tags = {1}});
+  MajorScript* script = w.Load(1);
+  BehaviourRunner* r = qt::AgentRunner(g_agent, 0);
+  qr::guest::ScriptConditionPtr() = 0x5678;
+  QT_EXPECT_EQ(ExecuteScripts2_(qt::StateOf(script, s), r, r->levels[0], qt::KitClock(g_agent)), 0);
+  QT_EXPECT_EQ(qr::guest::ScriptConditionPtr(), 0u);
+  QT_EXPECT_EQ(TagsRun(), 0u);
 }
 
 QT_TEST(StateChoice, OneLevelsEvaluationDirectly) {
