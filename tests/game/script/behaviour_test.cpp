@@ -9,6 +9,7 @@
 #include "game/instances/instance_context.h"
 #include "game/instances/instance_node.h"
 #include "game/libc/string.h"
+#include "game/loading/chunk_data.h"
 #include "game/objects/game_object.h"
 #include "game/script/behaviour_assignment.h"
 #include "game/script/behaviour_runner.h"
@@ -112,6 +113,253 @@ QT_TEST(BehaviourRunner, ConstructionResetAndDeletion) {
   QT_EXPECT_GT(with_assignment, before);
 }
 
+QT_TEST(BehaviourRunner, ConstructionOverAFilledBlock) {
+  // Every word the construction names is written, whatever the block held; the flags keep their
+  // bits from 10 up.
+  struct Row {
+    u8 fill;
+    u32 slot;
+  };
+  static const Row rows[] = {{0xA5, 0}, {0x5A, 1}, {0x00, 1}};
+  for (const Row& row : rows) {
+    SetUp();
+    auto* r = static_cast<BehaviourRunner*>(MemoryAllocate(sizeof(BehaviourRunner)));
+    memset(r, row.fill, sizeof(BehaviourRunner));
+    const u32 word = row.fill * 0x01010101u;
+    QT_ASSERT_EQ(ConstructScriptCall(r, &g_agent->prototype.base, row.slot), r);
+    QT_EXPECT_EQ(r->flags, (word & ~0x3FFu) | row.slot << kRunnerSlotShift);
+    QT_EXPECT_EQ(r->agent, &g_agent->prototype.base);
+    QT_EXPECT_EQ(r->packet, nullptr);
+    QT_EXPECT_EQ(r->previous, nullptr);
+    QT_EXPECT_BITS(r->arrival_distance, 0u);
+    QT_EXPECT_EQ(r->assignment, nullptr);
+    QT_EXPECT_EQ(r->pending, nullptr);
+    QT_EXPECT_EQ(r->pending_argument, nullptr);
+    QT_EXPECT_EQ(r->argument, nullptr);
+    QT_EXPECT_EQ(r->previous_behaviour, -1);
+    QT_EXPECT_EQ(r->reserved, 0u);
+    QT_EXPECT_EQ(r->depth, 0u);
+    QT_EXPECT_EQ(r->saved_level, kNoLevel);
+    QT_ASSERT_TRUE(r->levels[0] != nullptr);
+    for (u32 i = 1; i < kBehaviourLevels; ++i) QT_EXPECT_EQ(r->levels[i], nullptr);
+    QT_EXPECT_EQ(r->catch_up, 0);
+    QT_EXPECT_EQ(r->wait_state, nullptr);
+    QT_EXPECT_EQ(r->wait_until, 0);
+    QT_EXPECT_EQ(r->packet_start, 0);
+    QT_EXPECT_EQ(r->marked_time, 0);
+
+    // A level record made over the same bytes: its words cleared, no message, the child word
+    // left as it was.
+    auto* l = static_cast<ExecutionState*>(MemoryAllocate(sizeof(ExecutionState)));
+    memset(l, row.fill, sizeof(ExecutionState));
+    QT_ASSERT_EQ(ConstructExecutionState(l), l);
+    QT_EXPECT_EQ(l->table, 0x2FF950u);
+    QT_EXPECT_EQ(l->script, nullptr);
+    QT_EXPECT_EQ(l->current, nullptr);
+    QT_EXPECT_EQ(l->previous, nullptr);
+    QT_EXPECT_EQ(l->pending_body, nullptr);
+    QT_EXPECT_EQ(l->start_time, 0);
+    QT_EXPECT_EQ(l->flags, 0xFFFF0000u | (word & 0xFC00u));
+    QT_EXPECT_EQ(GuestAddress(l->child), word);
+
+    // Set up to run a behaviour from its start, at the clock's time.
+    KitScriptWriter w;
+    Waiting(w);
+    MajorScript* script = w.Load(1);
+    memset(l, row.fill, sizeof(ExecutionState));
+    TimeClock clock{1, 4321, 1};
+    auto* data = GuestPointer<ScriptData>(script->data);
+    QT_ASSERT_EQ(InitExecutionState(l, data, &clock), l);
+    QT_EXPECT_EQ(l->script, data);
+    QT_EXPECT_EQ(l->current, qt::StateOf(script, 0));
+    QT_EXPECT_EQ(l->previous, nullptr);
+    QT_EXPECT_EQ(l->child, nullptr);
+    QT_EXPECT_EQ(l->pending_body, nullptr);
+    QT_EXPECT_EQ(l->start_time, 4321);
+    QT_EXPECT_EQ(l->flags, word & ~0x3FFu);
+    InitExecutionState(l, nullptr, &clock);
+    QT_EXPECT_EQ(l->current, nullptr);
+  }
+}
+
+QT_TEST(BehaviourRunner, AStartTakesTheTimeOfTheAgentsOwnClock) {
+  // An agent in a chunk of its own clocks: a start stamps the levels with that clock's time, not
+  // the game clock's.
+  SetUp();
+  auto* chunk = qt::NewRecord<ChunkData>();
+  auto* clocks = static_cast<TimeClock*>(MemoryAllocate(8 * sizeof(TimeClock)));
+  memset(clocks, 0, 8 * sizeof(TimeClock));
+  InstanceContext* own = AgentContext(g_agent);
+  own->chunk = chunk;
+  chunk->clocks = clocks;
+  SetContextClockNumber(own, 3);
+  clocks[3].time = 4321;
+  game_clock::GlobalClock().time = 1234;
+  KitScriptWriter w;
+  Waiting(w);
+  w.Load(1);
+  BehaviourRunner* r = qt::QueueKitBehaviour(g_agent, 0, StarterOf(1));
+  r->levels[1] = qt::NewRecord<ExecutionState>();
+  StartPendingBehaviour(r);
+  QT_EXPECT_EQ(r->levels[0]->start_time, 4321);
+  QT_EXPECT_EQ(r->levels[1]->start_time, 4321);
+  QT_EXPECT_EQ(RunnerClock(r), &clocks[3]);
+  // A runner without an agent has the game clock.
+  auto* loose = qt::NewRecord<BehaviourRunner>();
+  QT_EXPECT_EQ(RunnerClock(loose), &game_clock::GlobalClock());
+  own->chunk = nullptr;
+}
+
+QT_TEST(BehaviourRunner, DeletingRunnersAndLevelRecords) {
+  // Deleting drops every level record and the assignment's last use; bit 0 of the flags frees the
+  // runner itself.
+  struct Row {
+    u32 flags;
+    bool freed;
+  };
+  static const Row rows[] = {{3, true}, {1, true}, {2, false}, {0, false}};
+  for (const Row& row : rows) {
+    SetUp();
+    KitScriptWriter w;
+    Waiting(w);
+    w.Load(1);
+    BehaviourRunner* r = Run(1);
+    QT_ASSERT_EQ(AssignmentUsers(r->assignment), 1u);
+    r->levels[1] = ConstructExecutionState(
+        static_cast<ExecutionState*>(MemoryAllocate(sizeof(ExecutionState))));
+    const u32 before = qt::HeapItemsInUse();
+    DeleteBehaviourRunner(r, row.flags);
+    // Two level records and the assignment, and the runner when it is freed.
+    QT_EXPECT_EQ(qt::HeapItemsInUse(), before - 3 - (row.freed ? 1 : 0));
+    if (!row.freed) {
+      QT_EXPECT_EQ(r->assignment, nullptr);
+      for (ExecutionState* l : r->levels) QT_EXPECT_EQ(l, nullptr);
+    }
+  }
+
+  // A level record's destructor puts its class table back and frees it on bit 0 alone.
+  static const u32 flags[] = {0, 1, 2, 3};
+  for (u32 f : flags) {
+    SetUp();
+    auto* l = static_cast<ExecutionState*>(MemoryAllocate(sizeof(ExecutionState)));
+    ConstructExecutionState(l);
+    l->table = 0x1230u;
+    const u32 before = qt::HeapItemsInUse();
+    DestroyExecutionState(l, f);
+    QT_EXPECT_EQ(qt::HeapItemsInUse(), before - (f & 1u));
+    if ((f & 1u) == 0) QT_EXPECT_EQ(l->table, 0x2FF950u);
+  }
+}
+
+QT_TEST(BehaviourRunner, AResetClearsTheRunningBehavioursWords) {
+  // A reset over a runner whose words are all set: the behaviour's words cleared, the packet moved
+  // to the previous one, the reset bits of the flags cleared and the rest kept.
+  SetUp();
+  KitScriptWriter w;
+  Waiting(w);
+  MajorScript* script = w.Load(1);
+  BehaviourRunner* r = Run(1);
+  ControlPacket held{};
+  r->packet = &held;
+  r->flags = 0xFFFFFFFFu;
+  r->marked_time = 5;
+  r->wait_until = 6;
+  r->packet_start = 7;
+  r->depth = 3;
+  r->saved_level = 2;
+  r->catch_up = 8;
+  ResetBehaviourRunner(r, 1);
+  QT_EXPECT_EQ(r->assignment, nullptr);
+  QT_EXPECT_EQ(r->levels[0]->script, nullptr);
+  QT_EXPECT_EQ(r->levels[0]->current, qt::StateOf(script, 0));  // the level keeps its state
+  QT_EXPECT_EQ(r->marked_time, 0);
+  QT_EXPECT_EQ(r->wait_until, 0);
+  QT_EXPECT_EQ(r->packet_start, 0);
+  QT_EXPECT_EQ(r->depth, 0u);
+  QT_EXPECT_EQ(r->saved_level, kNoLevel);
+  QT_EXPECT_EQ(r->previous, &held);
+  QT_EXPECT_EQ(r->packet, nullptr);
+  QT_EXPECT_EQ(r->flags, ~kRunnerResetMask);
+  QT_EXPECT_EQ(r->catch_up, 8);
+}
+
+QT_TEST(BehaviourRunner, TheEndOfABehaviourFreesItsAssignment) {
+  // The root level reaches an end state: the update answers 1 and the assignment, without another
+  // user, is freed.
+  SetUp();
+  KitScriptWriter w;
+  const u32 waits = w.State(kInterrupt), end = w.State();
+  w.Body(waits, KitBody{.jump = static_cast<s32>(end), .measure = -1});
+  MajorScript* script = w.Load(1);
+  BehaviourRunner* r = Run(1);
+  QT_ASSERT_EQ(AssignmentUsers(r->assignment), 1u);
+  SetMeasure(qt::BodyOf(qt::StateOf(script, waits), 0), 1);
+  QT_EXPECT_EQ(UpdateAgentLab(r, qt::KitClock(g_agent)), 0);  // the interrupt names the end
+  const u32 before = qt::HeapItemsInUse();
+  QT_EXPECT_EQ(UpdateAgentLab(r, qt::KitClock(g_agent)), 1);
+  QT_EXPECT_EQ(r->assignment, nullptr);
+  QT_EXPECT_EQ(qt::HeapItemsInUse(), before - 1);
+}
+
+QT_TEST(BehaviourRunner, AnUpdateWithoutANewPacket) {
+  struct Row {
+    const char* label;
+    u32 flags;    // set on the runner before the update
+    bool passes;  // the state's first body passes
+    u32 tags;     // run by the update
+  };
+  static const Row rows[] = {
+      {"a running behaviour whose level waits", kRunnerRunning | kRunnerNewPacket, false, 0},
+      {"a passing body without the running bit: not weighed", kRunnerNewPacket, true, 0},
+      {"a passing body of the running behaviour", kRunnerRunning, true, 7},
+  };
+  for (const Row& row : rows) {
+    // A level in its entered waiting state and a packet whose motion is not running: the bit of a
+    // packet made current earlier is cleared, nothing executes the packet, the orientation step
+    // runs and the update answers 0.
+    SetUp();
+    KitScriptWriter w;
+    const u32 waits = Waiting(w), s = w.State();
+    w.Body(s, KitBody{.jump = static_cast<s32>(waits), .measure = -1, .tags = {7}});
+    w.Body(s, KitBody{.measure = -1});
+    MajorScript* script = w.Load(1);
+    BehaviourRunner* r = Run(1);
+    r->levels[0]->current = r->levels[0]->previous = qt::StateOf(script, s);
+    if (row.passes) SetMeasure(qt::BodyOf(qt::StateOf(script, s), 0), 1);
+    ControlPacket held{};
+    r->packet = &held;
+    r->packet_start = 0;
+    r->flags = (r->flags & ~(kRunnerRunning | kRunnerNewPacket)) | row.flags;
+    reinterpret_cast<Trajectory*>(g_agent->trajectory)->pose.cycle_offset =
+        Vector4{0.0f, 0.5f, 0.0f, 1.0f};
+    const f32 y = AgentContext(g_agent)->place->position.y;
+    qt::KitClock(g_agent)->time = 200;
+    qt::ClearCalls();
+    QT_EXPECT_EQ(UpdateAgentLab(r, qt::KitClock(g_agent)), 0);
+    QT_EXPECT_EQ(TagsRun(), row.tags);
+    QT_EXPECT_EQ(r->packet_start, 0);
+    QT_EXPECT_EQ(r->flags & kRunnerNewPacket, 0u);
+    QT_EXPECT_EQ(AgentContext(g_agent)->place->position.y, y + 0.5f);
+  }
+}
+
+QT_TEST(BehaviourRunner, ExecutingAChosenPacketAtOnce) {
+  // The pose step, then the executor, which starts the packet at the clock's time; it answers 1.
+  SetUp();
+  KitScriptWriter w;
+  const u32 waits = Waiting(w, kInterrupt, true);
+  w.Packet(waits, KitPacket(1u << kPacketMotionKindShift));
+  MajorScript* script = w.Load(1);
+  BehaviourRunner* r = Run(1);
+  r->packet = GuestPointer<ControlPacket>(qt::StateOf(script, waits)->packet);
+  r->packet_start = 0;
+  AgentContext(g_agent)->place->position.x = 0.0f;
+  qt::KitClock(g_agent)->time = 300;
+  QT_EXPECT_EQ(ExecuteControlPacketNow(r, qt::KitClock(g_agent)), 1);
+  QT_EXPECT_EQ(r->packet_start, 300);
+  QT_EXPECT_BITS(AgentContext(g_agent)->place->position.x, 0x40E00000u);  // the pose's 7
+}
+
 QT_TEST(StateChoice, TheBestScoringBodyWins) {
   struct Row {
     const char* label;
@@ -200,6 +448,236 @@ QT_TEST(StateChoice, OwnBodiesDefaultBodiesAndEntering) {
   }
 }
 
+QT_TEST(StateChoice, RunningABodyAndStartingAPacket) {
+  // Running a body: the pending body cleared, its commands run, the level's re-enter bit set by
+  // the body's flag 0x100 alone (never cleared), the start time the clock's; its target answered.
+  struct Row {
+    const char* label;
+    u32 body_flags;
+    u32 level_flags;
+    u32 expect_flags;
+  };
+  static const Row rows[] = {
+      {"a body entering afresh", kBodyReenter, 0, kLevelReenter},
+      {"a plain body leaves the bit clear", 0, 0, 0},
+      {"a plain body leaves the bit set", 0, kLevelReenter, kLevelReenter},
+      {"the flag's neighbours enter nothing", 0xFFFFFEFFu & ~kStateBodyCount, 0, 0},
+  };
+  for (const Row& row : rows) {
+    SetUp();
+    KitScriptWriter w;
+    const u32 s = w.State(), t = Waiting(w);
+    w.Body(s, KitBody{.jump = static_cast<s32>(t), .measure = 1, .tags = {3}});
+    MajorScript* script = w.Load(1);
+    StateBody* body = qt::BodyOf(qt::StateOf(script, s), 0);
+    body->word = (body->word & kStateBodyCount) | row.body_flags;
+    BehaviourRunner* r = qt::AgentRunner(g_agent, 0);
+    ExecutionState* l = r->levels[0];
+    StateBody pending{};
+    l->pending_body = &pending;
+    l->flags = row.level_flags;
+    l->start_time = 0;
+    qt::KitClock(g_agent)->time = 250;
+    QT_EXPECT_EQ(RunBodyCommandsAndJump(body, qt::KitClock(g_agent), r, l), qt::StateOf(script, t));
+    QT_EXPECT_EQ(TagsRun(), 3u);
+    QT_EXPECT_EQ(l->pending_body, nullptr);
+    QT_EXPECT_EQ(l->flags, row.expect_flags);
+    QT_EXPECT_EQ(l->start_time, 250);
+  }
+
+  // Making a state's packet current: the runner's packet, the new-packet notice and bit; a state
+  // without packet answers 0 and changes nothing.
+  SetUp();
+  KitScriptWriter w;
+  const u32 with = w.State(0, true), without = w.State();
+  MajorScript* script = w.Load(1);
+  BehaviourRunner* r = qt::AgentRunner(g_agent, 0);
+  r->flags &= ~kRunnerNewPacket;
+  QT_EXPECT_EQ(ApplyStateControlPacket(qt::StateOf(script, without), r), 0);
+  QT_EXPECT_EQ(r->packet, nullptr);
+  QT_EXPECT_EQ(r->flags & kRunnerNewPacket, 0u);
+  QT_EXPECT_EQ(qt::Calls("AgentNewPacket"), 0u);
+  QT_EXPECT_EQ(ApplyStateControlPacket(qt::StateOf(script, with), r), 1);
+  QT_EXPECT_EQ(r->packet, GuestPointer<ControlPacket>(qt::StateOf(script, with)->packet));
+  QT_EXPECT_EQ(r->flags & kRunnerNewPacket, kRunnerNewPacket);
+  QT_EXPECT_EQ(qt::Calls("AgentNewPacket"), 1u);
+}
+
+QT_TEST(StateChoice, ScoresAtTheLeastScore) {
+  // A candidate must score above -1e30: one scoring -1e31 never wins, one scoring -1e29 does.
+  struct Row {
+    const char* label;
+    f32 weight;
+    u32 expect;
+  };
+  static const Row rows[] = {
+      {"below the least score", -1e31f, 0},
+      {"above it", -1e29f, 1},
+      {"the least score itself", __builtin_bit_cast(f32, 0xF149F2CAu), 0},
+      {"one step above it", __builtin_bit_cast(f32, 0xF149F2C9u), 1},
+  };
+  for (const Row& row : rows) {
+    SetUp();
+    KitScriptWriter w;
+    const u32 s = w.State(kInterrupt), t = Waiting(w);
+    w.Body(s, KitBody{.jump = static_cast<s32>(t), .measure = 1, .weight = row.weight, .tags = {1}});
+    MajorScript* script = w.Load(1);
+    BehaviourRunner* r = qt::AgentRunner(g_agent, 0);
+    ExecutionState* l = r->levels[0];
+    QT_EXPECT_EQ(ExecuteScripts2_(qt::StateOf(script, s), r, l, qt::KitClock(g_agent)),
+                 row.expect != 0 ? 1 : 0);
+    QT_EXPECT_EQ(TagsRun(), row.expect);
+  }
+}
+
+QT_TEST(StateChoice, EnteringAgainAndEnteringALeftLevel) {
+  // A plain state whose own body leads back to it is entered at every evaluation: its own body
+  // runs each frame. One leading elsewhere clears the re-enter bit it finds.
+  SetUp();
+  KitScriptWriter w;
+  const u32 s = w.State(kOwn);
+  w.Body(s, KitBody{.jump = static_cast<s32>(s), .condition = 0, .tags = {2}});
+  w.Load(1);
+  Run(1);
+  qt::UpdateKitAgent(g_agent);
+  qt::UpdateKitAgent(g_agent);
+  QT_EXPECT_EQ(TagsRun(), 222u);
+
+  SetUp();
+  KitScriptWriter v;
+  const u32 a = v.State(kOwn), b = Waiting(v);
+  v.Body(a, KitBody{.jump = static_cast<s32>(b), .condition = 0, .tags = {4}});
+  MajorScript* script = v.Load(1);
+  BehaviourRunner* r = qt::AgentRunner(g_agent, 0);
+  ExecutionState* l = r->levels[0];
+  l->flags = kLevelReenter;
+  QT_EXPECT_EQ(ExecuteScripts_(qt::StateOf(script, a), r, l, qt::KitClock(g_agent), nullptr),
+               qt::StateOf(script, b));
+  QT_EXPECT_EQ(l->flags & kLevelReenter, 0u);
+
+  // A level left while it is evaluated enters nothing: no packet started, none answered.
+  SetUp();
+  KitScriptWriter u;
+  const u32 p = u.State(0, true);
+  script = u.Load(1);
+  r = qt::AgentRunner(g_agent, 0);
+  l = r->levels[0];
+  l->flags = kLevelLeft;
+  QT_EXPECT_EQ(ExecuteScripts_(qt::StateOf(script, p), r, l, qt::KitClock(g_agent), nullptr),
+               nullptr);
+  QT_EXPECT_EQ(r->packet, nullptr);
+  QT_EXPECT_EQ(qt::Calls("AgentNewPacket"), 0u);
+}
+
+QT_TEST(StateChoice, AnOwnBodyIsNeverWeighed) {
+  // An interrupting state whose own body would pass: only the bodies after it are weighed.
+  struct Row {
+    const char* label;
+    f32 second;  // the measure of the body after the own one
+    u32 expect;
+  };
+  static const Row rows[] = {{"the next body fails", -1, 0}, {"the next body passes", 1, 2}};
+  for (const Row& row : rows) {
+    SetUp();
+    KitScriptWriter w;
+    const u32 s = w.State(kInterrupt | kOwn), t = Waiting(w);
+    w.Body(s, KitBody{.jump = static_cast<s32>(t), .measure = 5, .tags = {1}});
+    w.Body(s, KitBody{.jump = static_cast<s32>(t), .measure = row.second, .tags = {2}});
+    MajorScript* script = w.Load(1);
+    BehaviourRunner* r = qt::AgentRunner(g_agent, 0);
+    QT_EXPECT_EQ(ExecuteScripts2_(qt::StateOf(script, s), r, r->levels[0], qt::KitClock(g_agent)),
+                 row.expect != 0 ? 1 : 0);
+    QT_EXPECT_EQ(TagsRun(), row.expect);
+  }
+  // With the own body alone there is nothing to weigh: the condition under weighing is none.
+  SetUp();
+  KitScriptWriter w;
+  const u32 s = w.State(kInterrupt | kOwn);
+  w.Body(s, KitBody{.measure = 5, .tags = {1}});
+  MajorScript* script = w.Load(1);
+  BehaviourRunner* r = qt::AgentRunner(g_agent, 0);
+  qr::guest::ScriptConditionPtr() = 0x5678;
+  QT_EXPECT_EQ(ExecuteScripts2_(qt::StateOf(script, s), r, r->levels[0], qt::KitClock(g_agent)), 0);
+  QT_EXPECT_EQ(qr::guest::ScriptConditionPtr(), 0u);
+  QT_EXPECT_EQ(TagsRun(), 0u);
+}
+
+QT_TEST(StateChoice, OneLevelsEvaluationDirectly) {
+  struct Row {
+    const char* label;
+    u32 word;            // the evaluated state's flag bits
+    bool packet;         // it has a packet, which is the finished one
+    u32 bodies;          // bodies after the own one (kOwn) or in all
+    bool second_passes;  // the last body passes (tag 2)
+    bool target_packet;  // the target state t has a packet
+    u32 tags;
+    bool to_target;      // the answer is t, else the state itself or none (see `none`)
+    bool none;
+    bool previous_is_state;  // the level's previous state is the evaluated one afterwards
+  };
+  static const Row rows[] = {
+      {"own body alone, entered: runs, its target's packet current", kOwn, false, 0, false, true,
+       1, true, false, true},
+      {"own body alone, entered: a target without packet", kOwn, false, 0, false, false, 1, true,
+       false, true},
+      {"own body and a passing body: weighed, the passing one wins", kOwn, false, 1, true, false,
+       2, true, false, false},
+      {"no bodies: a stale pending body is not run", kInterrupt, false, 0, false, false, 0, false,
+       false, false},
+      {"its packet finished: the own body runs", kOwn, true, 0, false, true, 1, true, false, true},
+  };
+  for (const Row& row : rows) {
+    SetUp();
+    KitScriptWriter w;
+    const u32 s = w.State(row.word, row.packet), t = Waiting(w, kInterrupt, row.target_packet);
+    if ((row.word & kOwn) != 0)
+      w.Body(s, KitBody{.jump = static_cast<s32>(t), .condition = 0, .tags = {1}});
+    for (u32 b = 0; b < row.bodies; ++b) {
+      w.Body(s, KitBody{.jump = static_cast<s32>(t),
+                        .measure = row.second_passes && b + 1 == row.bodies ? 1.0f : -1.0f,
+                        .tags = {2}});
+    }
+    KitScriptWriter other;
+    const u32 stale_state = other.State(kOwn);
+    other.Body(stale_state, KitBody{.condition = 0, .tags = {9}});
+    MajorScript* stale_script = other.Load(2);
+    MajorScript* script = w.Load(1);
+    BehaviourRunner* r = qt::AgentRunner(g_agent, 0);
+    ExecutionState* l = r->levels[0];
+    ScriptState* state = qt::StateOf(script, s);
+    ScriptState* target = qt::StateOf(script, t);
+    l->current = state;
+    l->previous = nullptr;
+    l->pending_body = qt::BodyOf(qt::StateOf(stale_script, stale_state), 0);
+    ControlPacket held{};
+    r->packet = &held;
+    r->flags &= ~kRunnerNewPacket;
+    qr::guest::ScriptStateBodyPtr() = 0x1234;
+    qr::guest::ScriptConditionPtr() = 0x5678;
+    ControlPacket* finished = row.packet ? GuestPointer<ControlPacket>(state->packet) : nullptr;
+    ScriptState* answer = ExecuteScripts_(state, r, l, qt::KitClock(g_agent), finished);
+    QT_EXPECT_EQ(TagsRun(), row.tags);
+    QT_EXPECT_EQ(answer, row.to_target ? target : row.none ? nullptr : state);
+    if (row.to_target) {
+      QT_EXPECT_EQ(r->flags & kRunnerNewPacket, row.target_packet ? kRunnerNewPacket : 0u);
+      QT_EXPECT_EQ(qt::Calls("AgentNewPacket"), row.target_packet ? 1u : 0u);
+      if (row.target_packet) {
+        QT_EXPECT_EQ(r->packet, GuestPointer<ControlPacket>(target->packet));
+      }
+    }
+    if (!row.packet && row.bodies == 0) {
+      // Entered without packet: the packet in force is dropped with the no-packet notice.
+      QT_EXPECT_EQ(qt::Calls("AgentStateWithoutPacket"), 1u);
+      if (!row.target_packet) QT_EXPECT_EQ(r->packet, nullptr);
+    }
+    QT_EXPECT_EQ(l->previous, row.previous_is_state ? state : nullptr);
+    if (row.bodies == 0) {
+      QT_EXPECT_EQ(qr::guest::ScriptStateBodyPtr(), 0u);
+      QT_EXPECT_EQ(qr::guest::ScriptConditionPtr(), 0u);
+    }
+  }
+}
+
 QT_TEST(StateChoice, FinishedPackets) {
   // Without own body the level is left and the behaviour ends.
   SetUp();
@@ -237,6 +715,9 @@ QT_TEST(StateChoice, FinishedPackets) {
   QT_EXPECT_EQ(r->levels[0]->current, qt::StateOf(script, s1));
   QT_EXPECT_EQ(r->packet_start, 100);  // not executed yet
   QT_EXPECT_EQ(r->flags & kRunnerMotionRunning, 0u);
+  // The finished motion's bits are cleared; the bit of the packet made current is set again.
+  QT_EXPECT_EQ(r->flags & (kRunnerMotionFinished | kRunnerMotionRunning | kRunnerNewPacket),
+               kRunnerNewPacket);
   QT_EXPECT_EQ(AgentContext(g_agent)->place->position.y, 8.5f);  // again after the pose
   qt::KitClock(g_agent)->time = 300;
   qt::UpdateKitAgent(g_agent);
@@ -601,6 +1082,100 @@ QT_TEST(BehaviourStack, DepthsUnwindingAndLeftStates) {
   r->levels[2]->previous = s;
   r->levels[2]->current = t;
   QT_EXPECT_EQ(LevelLeftState(r, s), 0);
+}
+
+QT_TEST(BehaviourStack, EnteringOverUsedRecordsAndTheStackEdges) {
+  // Entering a level over a record a finished call left behind: the record starts afresh at the
+  // called behaviour, its index and message bits set, with the state start time of the level
+  // above (0 without one).
+  struct Row {
+    const char* label;
+    u32 level;
+    bool parent;       // the level above has a record
+    s32 expect_start;  // the entered level's state start time
+  };
+  static const Row rows[] = {
+      {"level 1 under level 0", 1, true, 555},
+      {"level 2 under level 1", 2, true, 777},
+      {"level 2 without a record above", 2, false, 0},
+  };
+  for (const Row& row : rows) {
+    SetUp();
+    KitScriptWriter outer;
+    const u32 calling = outer.State(0, false, 2);
+    MajorScript* script = outer.Load(1);
+    KitScriptWriter inner;
+    Waiting(inner);
+    MajorScript* child = inner.Load(2);
+    BehaviourRunner* r = qt::AgentRunner(g_agent, 0);
+    r->levels[0]->start_time = 555;
+    if (row.level == 2 && row.parent) {
+      r->levels[1] = qt::NewRecord<ExecutionState>();
+      r->levels[1]->start_time = 777;
+    }
+    ExecutionState* parent = r->levels[row.level - 1];
+    auto* used = qt::NewRecord<ExecutionState>();
+    r->levels[row.level] = used;
+    StateBody stale{};
+    used->previous = qt::StateOf(script, calling);
+    used->child = GuestPointer<ScriptData>(script->data);
+    used->pending_body = &stale;
+    used->start_time = 999;
+    used->flags = 0x1234u << kLevelMessageShift | kLevelLeft | kLevelReenter | 5;
+    EnterChildBehaviour(r, row.level, qt::StateOf(script, calling));
+    QT_EXPECT_EQ(used->script, GuestPointer<ScriptData>(child->data));
+    QT_EXPECT_EQ(used->current, qt::StateOf(child, 0));
+    QT_EXPECT_EQ(used->previous, nullptr);
+    QT_EXPECT_EQ(used->child, nullptr);
+    QT_EXPECT_EQ(used->pending_body, nullptr);
+    QT_EXPECT_EQ(used->start_time, row.expect_start);
+    QT_EXPECT_EQ(used->flags, 0x1234u << kLevelMessageShift | row.level);
+    if (parent != nullptr) QT_EXPECT_EQ(parent->child, GuestPointer<ScriptData>(child->data));
+    QT_EXPECT_EQ(r->depth, row.level);
+  }
+
+  // No level 8 is entered, and unwinding from a left root touches no record past level 7: the
+  // words after the level array are the runner's catch-up word, here the address of a record.
+  SetUp();
+  KitScriptWriter w;
+  const u32 calling = w.State(0, false, 2);
+  MajorScript* script = w.Load(1);
+  KitScriptWriter inner;
+  Waiting(inner);
+  inner.Load(2);
+  BehaviourRunner* r = qt::AgentRunner(g_agent, 0);
+  auto* past = qt::NewRecord<ExecutionState>();
+  past->current = qt::StateOf(script, calling);
+  r->catch_up = static_cast<s32>(GuestAddress(past));
+  r->depth = 7;
+  EnterChildBehaviour(r, kBehaviourLevels, qt::StateOf(script, calling));
+  QT_EXPECT_EQ(r->depth, 7u);
+  QT_EXPECT_EQ(r->catch_up, static_cast<s32>(GuestAddress(past)));
+  QT_EXPECT_EQ(past->flags, 0u);
+  for (u32 i = 1; i < kBehaviourLevels; ++i) {
+    r->levels[i] = qt::NewRecord<ExecutionState>();
+    r->levels[i]->flags = i;
+    r->levels[i]->current = qt::StateOf(script, calling);
+  }
+  r->depth = kNoLevel;
+  UnwindBehaviourStack(r, r->levels[0]);
+  QT_EXPECT_EQ(r->depth, 0u);
+  for (u32 i = 1; i < kBehaviourLevels; ++i) QT_EXPECT_TRUE(LevelLeft(r->levels[i]));
+  QT_EXPECT_EQ(past->flags, 0u);
+  QT_EXPECT_EQ(past->current, qt::StateOf(script, calling));
+
+  // LevelLeftState over all eight records, none of them left the state: 0.
+  ScriptState* s = qt::StateOf(script, calling);
+  for (ExecutionState* l : r->levels) l->previous = l->current = s;
+  QT_EXPECT_EQ(LevelLeftState(r, s), 0);
+  r->levels[7]->current = nullptr;
+  QT_EXPECT_EQ(LevelLeftState(r, s), 1);
+
+  // A slot array without an address names no script, whatever its count.
+  auto* object = qt::NewRecord<GameObject>();
+  object->scripts = {0, 2};
+  u16 id = 0;
+  QT_EXPECT_EQ(*GetScriptId_FromScriptSlot(&id, object, 0), 0xFFFFu);
 }
 
 QT_TEST(BehaviourRunner, UpdateOrder) {

@@ -362,7 +362,7 @@ QT_TEST(PacketMotion, ALiveBehaviourMovesItsAgentUntilThePacketFinishes) {
 
   // Half way after a second; at the goal, the move and turn done, after two.
   qt::KitClock(agent)->time = 104;
-  qt::UpdateKitAgent(agent);
+  QT_EXPECT_EQ(qt::UpdateKitAgent(agent), 0u);  // still moving: the behaviour goes on
   QT_EXPECT_BITS(AgentContext(agent)->place->position.x, B(6.0f));
   QT_EXPECT_EQ(qt::Calls("KitExecute"), 0u);
   ControlPacket* packet = r->packet;

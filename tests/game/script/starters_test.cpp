@@ -314,3 +314,264 @@ QT_TEST(Starters, EventCallersQueueTheirStarter) {
     }
   }
 }
+
+QT_TEST(Starters, SetUpAndStartOverUsedRecords) {
+  // The set-up takes the priority byte's low 7 bits, clears the override, takes the entry count's
+  // low 4 bits and keeps the other bits; the first set-up clears the argument, the later ones keep
+  // it.
+  struct Row {
+    const char* label;
+    u32 priority;  // the header's priority byte
+    bool init;     // InitBehaviourAssignment, else SetAssignmentHeader
+    u32 expect;    // the control word over 0xFFFFFFFF
+  };
+  static const Row rows[] = {
+      {"a priority byte with bit 7: its low bits", 0xC5, true, 0xFFFFF145u},
+      {"priority 50, set again: the argument kept", 50, false, 0xFFFFF132u},
+  };
+  for (const Row& row : rows) {
+    SetUp();
+    const KitEntry entry{1, kConventionSelf};
+    HeaderScript* h = qt::KitStarter(200, row.priority, &entry, 1);
+    QT_EXPECT_EQ(HeaderPriority(h), row.priority);
+    auto* a = qt::NewRecord<BehaviourAssignment>();
+    a->control = 0xFFFFFFFFu;
+    auto* argument = reinterpret_cast<InstanceContext*>(0x1234);
+    a->argument = argument;
+    QT_EXPECT_EQ(row.init ? InitBehaviourAssignment(a, h) : SetAssignmentHeader(a, h), a);
+    QT_EXPECT_EQ(a->header, h);
+    QT_EXPECT_EQ(a->control, row.expect);
+    QT_EXPECT_EQ(a->argument, row.init ? nullptr : argument);
+  }
+
+  // A runner started over used words: the packet's and the wait's words and the pending header
+  // cleared, the reset bits of the flags cleared, the pending argument and the mark kept; every
+  // deeper level record emptied at the agent's clock time.
+  SetUp();
+  auto* a = qt::NewRecord<BehaviourAssignment>();
+  InitBehaviourAssignment(a, Starter(200, 50));
+  auto* argument = reinterpret_cast<InstanceContext*>(0x2468);
+  a->argument = argument;
+  BehaviourRunner* r = qt::AgentRunner(g_agent, 0);
+  ControlPacket packet{};
+  StateBody body{};
+  ScriptState state{};
+  r->catch_up = 5;
+  r->wait_state = &state;
+  r->pending = Starter(201, 50);
+  r->pending_argument = argument;
+  r->packet = &packet;
+  r->previous = &packet;
+  r->wait_until = 6;
+  r->packet_start = 7;
+  r->marked_time = 9;
+  r->depth = 3;
+  r->saved_level = 2;
+  r->flags = 0xFFFFFFFDu;
+  r->previous_behaviour = 44;
+  auto* deeper = qt::NewRecord<ExecutionState>();
+  deeper->script = DataOf(2);
+  deeper->current = deeper->previous = &state;
+  deeper->child = DataOf(3);
+  deeper->pending_body = &body;
+  deeper->flags = 0xFFFFFFFFu;
+  deeper->start_time = 1;
+  r->levels[2] = deeper;
+  qt::KitClock(g_agent)->time = 700;
+  StartBehaviour(r, a, DataOf(1));
+  QT_EXPECT_EQ(r->assignment, a);
+  QT_EXPECT_EQ(r->previous_behaviour, -1);
+  QT_EXPECT_EQ(r->catch_up, 0);
+  QT_EXPECT_EQ(r->wait_state, nullptr);
+  QT_EXPECT_EQ(r->pending, nullptr);
+  QT_EXPECT_EQ(r->pending_argument, argument);
+  QT_EXPECT_EQ(r->packet, nullptr);
+  QT_EXPECT_EQ(r->previous, nullptr);
+  QT_EXPECT_EQ(r->wait_until, 0);
+  QT_EXPECT_EQ(r->packet_start, 0);
+  QT_EXPECT_EQ(r->marked_time, 9);
+  QT_EXPECT_EQ(r->depth, 0u);
+  QT_EXPECT_EQ(r->saved_level, kNoLevel);
+  QT_EXPECT_EQ(r->flags, 0xFFFFFFFFu & ~kRunnerResetMask);
+  QT_EXPECT_EQ(r->argument, argument);
+  QT_EXPECT_EQ(r->levels[0]->script, DataOf(1));
+  QT_EXPECT_EQ(r->levels[0]->start_time, 700);
+  QT_EXPECT_EQ(deeper->script, nullptr);
+  QT_EXPECT_EQ(deeper->current, nullptr);
+  QT_EXPECT_EQ(deeper->previous, nullptr);
+  QT_EXPECT_EQ(deeper->child, nullptr);
+  QT_EXPECT_EQ(deeper->pending_body, nullptr);
+  QT_EXPECT_EQ(deeper->flags, 0xFFFFFC00u);
+  QT_EXPECT_EQ(deeper->start_time, 700);
+}
+
+QT_TEST(Starters, ConventionEdgesSlotsAndUserCounts) {
+  SetUp();
+  InstanceNodeType0* other = qt::NewBehaviourAgent();
+  InstanceNodeType0* third = qt::NewBehaviourAgent();
+  BehaviourRunner* r = qt::AgentRunner(g_agent, 0);
+  // Linked position 15 is the last: the words after the list (its flag bytes, here spelling the
+  // third agent's address) are no position 16.
+  auto* node = qt::NewRecord<AttachmentNode>();
+  node->linked[15] = ContextOf(other);
+  const u32 past = GuestAddress(ContextOf(third));
+  memcpy(node->linked_flags, &past, 4);
+  ContextOf(g_agent)->nodes.nodes[6] = &node->base;
+  SetInstanceContextSlot(5, ContextOf(other));
+  SetInstanceContextSlot(255, ContextOf(other));
+  SetInstanceContextSlot(254, ContextOf(third));
+  struct Row {
+    const char* label;
+    u32 convention;
+    InstanceContext* expect;
+  };
+  const Row rows[] = {
+      {"linked position 15", Convention(2, 15), ContextOf(other)},
+      {"linked position 16 is none", Convention(2, 16), nullptr},
+      {"a slot index's low 8 bits", Convention(3, 0x105), ContextOf(other)},
+      {"kind 0 with bits 4-15 set", Convention(0x7F0), ContextOf(g_agent)},
+      {"kind 3 without index, slot 255 held", Convention(3), nullptr},
+      {"kind 3 index 0xFFFE: slot 254", Convention(3, 0xFFFE), ContextOf(third)},
+  };
+  for (const Row& row : rows) QT_EXPECT_EQ(GetContextByCallConvention(&row.convention, r), row.expect);
+
+  // A starter on slot 1 starts the receiver's runner of slot 1, not its slot 0's; an entry whose
+  // record is missing picks nobody and is not started.
+  BehaviourRunner* theirs0 = qt::AgentRunner(other, 0);
+  BehaviourRunner* theirs1 = qt::AgentRunner(other, 1);
+  BehaviourRunner* mine1 = qt::AgentRunner(g_agent, 1);
+  const KitEntry entries[] = {{1, Convention(0)}, {2, Convention(8)}, {3, Convention(8)}};
+  HeaderScript* header = qt::KitStarter(200, 50, entries, 3);
+  header->entries[2] = 0;
+  qt::QueueKitBehaviour(g_agent, 1, header, ContextOf(other));
+  StartPendingBehaviour(mine1);
+  BehaviourAssignment* a = mine1->assignment;
+  QT_ASSERT_TRUE(a != nullptr);
+  QT_EXPECT_EQ(theirs1->assignment, a);
+  QT_EXPECT_EQ(theirs0->assignment, nullptr);
+  QT_EXPECT_EQ(a->receivers[1], ContextOf(other));
+  QT_EXPECT_EQ(a->receivers[2], nullptr);
+  QT_EXPECT_EQ(AssignmentStarted(a), 0b011u);
+  QT_EXPECT_EQ(AssignmentUsers(a), 2u);
+  // Receiver 7 is none: the word after the seven receivers, here an instance's address, is not one.
+  a->unused_20 = GuestAddress(ContextOf(third));
+  QT_EXPECT_EQ(BehaviourRunner::InstanceOf(mine1, 7), nullptr);
+  QT_EXPECT_EQ(BehaviourRunner::InstanceOf(mine1, 1), ContextOf(other));
+
+  // The user count counts down modulo 16, keeping the other bits; it frees at 0 only when asked.
+  struct Count {
+    u32 users;
+    u32 free_at_zero;
+    u32 expect;
+    bool freed;
+  };
+  static const Count counts[] = {{2, 1, 1, false}, {0, 1, 15, false}, {1, 0, 0, false}, {1, 1, 0, true}};
+  for (const Count& c : counts) {
+    auto* b = static_cast<BehaviourAssignment*>(MemoryAllocate(sizeof(BehaviourAssignment)));
+    b->control = 0x00550F32u | c.users << kAssignmentUsersShift;
+    const u32 before = qt::HeapItemsInUse();
+    CountAssignmentDown(b, c.free_at_zero);
+    QT_EXPECT_EQ(qt::HeapItemsInUse(), before - (c.freed ? 1 : 0));
+    if (!c.freed) QT_EXPECT_EQ(b->control, 0x00550F32u | c.expect << kAssignmentUsersShift);
+  }
+  SetInstanceContextSlot(254, nullptr);
+  SetInstanceContextSlot(255, nullptr);
+}
+
+QT_TEST(Starters, AStartOverARunningBehaviour) {
+  // The running starter is released (its entries' behaviour-ended calls), its assignment reused
+  // even when the new starter's entry 0 starts nothing on the runner, and the runner's saved level,
+  // mark and pending words cleared by the start itself.
+  SetUp();
+  InstanceNodeType0* other = qt::NewBehaviourAgent();
+  BehaviourRunner* theirs = qt::AgentRunner(other, 0);
+  BehaviourRunner* r = qt::AgentRunner(g_agent, 0);
+  qt::QueueKitBehaviour(g_agent, 0, Starter(200, 50));
+  StartPendingBehaviour(r);
+  BehaviourAssignment* a = r->assignment;
+  QT_ASSERT_TRUE(a != nullptr);
+  r->marked_time = 9;
+  r->saved_level = 2;
+  r->flags |= kRunnerSavedLevel;
+  const KitEntry entries[] = {{-1, Convention(0)}, {2, Convention(8)}};
+  qt::QueueKitBehaviour(g_agent, 0, qt::KitStarter(201, 50, entries, 2), ContextOf(other));
+  qt::ClearCalls();
+  StartPendingBehaviour(r);
+  QT_EXPECT_EQ(qt::Calls("AgentBehaviourEnded"), 1u);
+  QT_EXPECT_EQ(r->assignment, a);
+  QT_EXPECT_EQ(theirs->assignment, a);
+  QT_EXPECT_EQ(AssignmentStarted(a), 0b10u);
+  QT_EXPECT_EQ(r->saved_level, kNoLevel);
+  QT_EXPECT_EQ(r->flags & kRunnerSavedLevel, 0u);
+  QT_EXPECT_EQ(r->marked_time, 0);
+  QT_EXPECT_EQ(r->pending, nullptr);
+  QT_EXPECT_EQ(r->pending_argument, nullptr);
+  QT_EXPECT_EQ(r->argument, ContextOf(other));
+
+  // A first start whose entry 0 starts nothing on the runner clears the same words itself.
+  SetUp();
+  other = qt::NewBehaviourAgent();
+  theirs = qt::AgentRunner(other, 0);
+  r = qt::AgentRunner(g_agent, 0);
+  r->marked_time = 9;
+  r->saved_level = 2;
+  r->flags |= kRunnerSavedLevel;
+  qt::QueueKitBehaviour(g_agent, 0, qt::KitStarter(201, 50, entries, 2), ContextOf(other));
+  StartPendingBehaviour(r);
+  QT_ASSERT_TRUE(r->assignment != nullptr);
+  QT_EXPECT_EQ(theirs->assignment, r->assignment);
+  QT_EXPECT_EQ(r->saved_level, kNoLevel);
+  QT_EXPECT_EQ(r->flags & kRunnerSavedLevel, 0u);
+  QT_EXPECT_EQ(r->marked_time, 0);
+
+  // A first start over a heap block that held other words: the control word starts from 0.
+  SetUp();
+  void* used = MemoryAllocate(sizeof(BehaviourAssignment));
+  memset(used, 0xFF, sizeof(BehaviourAssignment));
+  MemoryDeallocate_(used);
+  r = qt::AgentRunner(g_agent, 0);
+  qt::QueueKitBehaviour(g_agent, 0, Starter(200, 50));
+  StartPendingBehaviour(r);
+  QT_ASSERT_EQ(static_cast<void*>(r->assignment), used);  // the heap gave the same block
+  QT_EXPECT_EQ(r->assignment->control, 0x00011132u);
+
+  // Resolving again over counted users and started bits: counted afresh. Entry words past the
+  // starter's count are not read: no receiver past entry 0.
+  HeaderScript* one = Starter(202, 50);
+  one->entries[1] = one->entries[0];
+  a = r->assignment;
+  SetAssignmentHeader(a, one);
+  a->control |= 0x00FEF000u;
+  for (InstanceContext*& c : a->receivers) c = ContextOf(other);
+  ResolveAssignerReceivers(a, r);
+  QT_EXPECT_EQ(AssignmentUsers(a), 1u);
+  QT_EXPECT_EQ(AssignmentStarted(a), 1u);
+  QT_EXPECT_EQ(a->receivers[0], ContextOf(g_agent));
+  for (u32 i = 1; i < kAssignmentReceivers; ++i) QT_EXPECT_EQ(a->receivers[i], nullptr);
+
+  // A starter without entries starts nothing, and its receiver 0 is still the agent's own.
+  HeaderScript* none = qt::KitStarter(203, 50, nullptr, 0);
+  SetAssignmentHeader(a, none);
+  for (InstanceContext*& c : a->receivers) c = ContextOf(other);
+  ResolveAssignerReceivers(a, r);
+  QT_EXPECT_EQ(AssignmentUsers(a), 0u);
+  QT_EXPECT_EQ(AssignmentStarted(a), 0u);
+  QT_EXPECT_EQ(a->receivers[0], ContextOf(g_agent));
+  for (u32 i = 1; i < kAssignmentReceivers; ++i) QT_EXPECT_EQ(a->receivers[i], nullptr);
+}
+
+QT_TEST(Starters, AReleaseKeepsTheAssignment) {
+  // The release's resets count the runner's use down without freeing: the assignment stays for the
+  // runner's next starter even when that use was its last.
+  SetUp();
+  BehaviourRunner* r = qt::AgentRunner(g_agent, 0);
+  qt::QueueKitBehaviour(g_agent, 0, Starter(200, 50));
+  StartPendingBehaviour(r);
+  BehaviourAssignment* a = r->assignment;
+  QT_ASSERT_EQ(AssignmentUsers(a), 1u);
+  const u32 before = qt::HeapItemsInUse();
+  ReleaseBehaviourAssignment(a, r);
+  QT_EXPECT_EQ(qt::HeapItemsInUse(), before);
+  QT_EXPECT_EQ(AssignmentUsers(a), 0u);
+  QT_EXPECT_EQ(r->assignment, nullptr);
+}
