@@ -165,6 +165,179 @@ QT_TEST(SphereWorld, WaterAndSolidInOneSubstep) {
   QT_EXPECT_EQ(qt::Calls("WaterEffectsAsked"), 1u);
 }
 
+// The buoyant force less 0.3 of the rise's speed: a buoyant body sinking at 4 is lifted by 1.2 more
+// than one at rest, and no body whose buoyancy factor is not above 0 feels the water's hold.
+QT_TEST(SphereWorld, BuoyancyHoldsBackTheSink) {
+  const struct {
+    const char* label;
+    f32 buoyancy, vy;
+    f32 more;  // the force over the buoyant body's at rest, or -1: no force
+  } cases[] = {
+      {"buoyant, at rest", 1.0f, 0.0f, 0.0f},
+      {"buoyant, sinking at 4", 1.0f, -4.0f, -0.3f * -4.0f},
+      {"buoyancy 0, sinking at 4", 0.0f, -4.0f, -1.0f},
+      {"no buoyancy, sinking at 4", -1.0f, -4.0f, -1.0f},
+  };
+  f32 at_rest = 0.0f;
+  for (const auto& c : cases) {
+    DynamicBody* body = BodyAt(0.4f, {false, true, false});
+    body->buoyancy = c.buoyancy;
+    const Vector4 v{0.0f, c.vy, 0.0f, 1.0f};
+    SetLinearVelocity(&body->rigid, &v);
+    FUN_0028e140(body);
+    const RigidBody& rb = body->rigid;
+    if (c.buoyancy > 0.0f && c.vy == 0.0f) at_rest = rb.substep_force.y;
+    if (c.more < 0.0f ? rb.substep_force.y != 0.0f : rb.substep_force.y != at_rest + c.more)
+      QT_FAIL(c.label);
+    if (rb.substep_force.x != 0.0f || rb.substep_force.z != 0.0f) QT_FAIL(c.label);
+    if (WaterState(body) != 12) QT_FAIL(c.label);
+  }
+  QT_EXPECT_GT(at_rest, 0.0f);
+}
+
+namespace {
+
+// The body turned so that its axis `up` (0 x, 1 y, 2 z) points up the world's y, a right-handed
+// turn; another value leaves it as it is. Not refreshed: the pass refreshes the body first.
+void TurnAxisUp(DynamicBody* body, u32 up) {
+  Matrix4x4 m;
+  InitIdentityMatrix(&m);
+  if (up == 0) m.m[0] = 0.0f, m.m[1] = 1.0f, m.m[4] = -1.0f, m.m[5] = 0.0f;
+  if (up == 2) m.m[5] = 0.0f, m.m[6] = -1.0f, m.m[9] = 1.0f, m.m[10] = 0.0f;
+  FUN_00291de0(&body->rigid, &m);
+}
+
+// An ellipsoid of radius 0.5 and the given stretch.
+void MakeEllipsoid(DynamicBody* body, f32 sx, f32 sy, f32 sz) {
+  auto* sized = reinterpret_cast<SizedBody*>(body);
+  sized->ellipsoid = 1;
+  sized->proportions[0] = sx;
+  sized->proportions[1] = sy;
+  sized->proportions[2] = sz;
+}
+
+}  // namespace
+
+// An ellipsoid meets the floor with the semi-axis that points down: the triangle is squeezed into
+// its unit sphere's space, the overlap found there is stretched back, half of it taken at once.
+QT_TEST(SphereWorld, EllipsoidTouchesWithItsSemiAxisDown) {
+  const struct {
+    const char* label;
+    f32 stretch[3];
+    u32 up;  // the body axis turned up
+    f32 y, after;
+  } cases[] = {
+      // Semi-axis 0.25 at 0.2: the overlap 0.05, half of it taken; a sphere would take 0.15.
+      {"squeezed on y", {1.0f, 0.5f, 1.0f}, 1, 0.2f, 0.225f},
+      {"squeezed on x, x turned up", {0.5f, 1.0f, 1.0f}, 0, 0.2f, 0.225f},
+      {"squeezed on z, z turned up", {1.0f, 1.0f, 0.5f}, 2, 0.2f, 0.225f},
+      {"squeezed on y, the floor out of its reach", {1.0f, 0.5f, 1.0f}, 1, 0.3f, 0.3f},
+  };
+  for (const auto& c : cases) {
+    DynamicBody* body = BodyAt(c.y, {true, false, false});
+    MakeEllipsoid(body, c.stretch[0], c.stretch[1], c.stretch[2]);
+    TurnAxisUp(body, c.up);
+    FUN_0028e140(body);
+    if (gm::Abs(DynamicBodyPosition(body)->y - c.after) > 1e-6f) QT_FAIL(c.label);
+    if (gm::Abs(body->push_out_sum.y - (c.after - c.y)) > 1e-6f) QT_FAIL(c.label);
+    if (gm::Abs(body->push_out_length - (c.after - c.y)) > 1e-6f) QT_FAIL(c.label);
+    QT_EXPECT_NEAR(DynamicBodyPosition(body)->x, 3.0f, 1e-6f);
+    QT_EXPECT_NEAR(DynamicBodyPosition(body)->z, -5.0f, 1e-6f);
+  }
+  // The water's lift is the overlap stretched back and turned up: 0.25 - 0.1 for a body 0.1 over
+  // the plane at 0.2, where a sphere would be lifted by 0.4.
+  const struct {
+    const char* label;
+    f32 stretch[3];
+    u32 up;
+  } lifts[] = {{"on y", {1.0f, 0.5f, 1.0f}, 1},
+               {"on x", {0.5f, 1.0f, 1.0f}, 0},
+               {"on z", {1.0f, 1.0f, 0.5f}, 2}};
+  for (const auto& c : lifts) {
+    DynamicBody* body = BodyAt(0.3f, {false, true, false});
+    MakeEllipsoid(body, c.stretch[0], c.stretch[1], c.stretch[2]);
+    TurnAxisUp(body, c.up);
+    body->buoyancy = 1.0f;
+    FUN_0028e140(body);
+    if (gm::Abs(body->rigid.substep_force.y - 0.15f * body->rigid.mass) > 1e-5f) QT_FAIL(c.label);
+  }
+}
+
+// Each solid touch of a pass is found from where the touches before it left the body: the body
+// over the floor's diagonal touches both triangles, by 0.1 and then by 0.05.
+QT_TEST(SphereWorld, TouchesOfOnePassFollowEachOther) {
+  DynamicBody* body = BodyAt(0.4f, {true, false, false});
+  const Vector4 on_diagonal = P(0, 0.4f, 0);
+  FUN_00291d08(&body->rigid, &on_diagonal);
+  FUN_0028e140(body);
+  QT_EXPECT_NEAR(DynamicBodyPosition(body)->y, 0.475f, 1e-6f);
+  QT_EXPECT_NEAR(body->push_out_sum.y, 0.075f, 1e-6f);
+  QT_EXPECT_NEAR(body->push_out_length, 0.075f, 1e-6f);
+}
+
+namespace {
+
+f32 LandedArg(u32 i) {
+  return __builtin_bit_cast(f32, static_cast<u32>(qt::CallArg("ObjectNodeLanded", 0, i)));
+}
+
+// A wall across the diagonal of x and z, its plane x + z = w facing away from the body.
+void GiveSlantedWall(DynamicBody* body, f32 w) {
+  static Vector4 points[3];
+  points[0] = P(-7, -10, w + 7);
+  points[1] = P(13, -10, w - 13);
+  points[2] = P(3, 10, w - 3);
+  const u32 surfaces[1] = {kSolid};
+  qt::GiveChunkSurfaceTriangles(body->owner->chunk, points, surfaces, 1);
+}
+
+}  // namespace
+
+// An ellipsoid of semi-axes 0.25, 0.5, 0.5 meeting a slanted solid wall (normal (1, 0, 1) / sqrt 2)
+// 0.3 of its unit sphere away: in that space the wall's normal is (0.5, 0, 1) / sqrt 1.25 and the
+// overlap 0.2, so it is pushed back by half of (0.2 / sqrt 1.25) (0.5 x 0.5, 0, 1). The answer
+// runs along the normal of that space, (0.5, 0, 1) / sqrt 1.25 (the overlap stretched back, then
+// divided by the stretch), at the point of the ellipsoid's surface facing the wall, stretched back:
+// r (0.5 x 0.5, 0, 1) / sqrt 1.25.
+QT_TEST(SphereWorld, EllipsoidAgainstASlantedWall) {
+  DynamicBody* body = BodyAt(1.0f, {false, false, false});
+  MakeEllipsoid(body, 0.5f, 1.0f, 1.0f);
+  const f32 w = -2.0f + 0.3f * gm::Sqrt(1.25f);
+  GiveSlantedWall(body, w);
+  body->friction = 0.0f;
+  body->drag = 0.0f;
+  body->spin_friction = 0.0f;
+  body->rolling_friction = 0.0f;
+  const Vector4 v{2.0f, 0.0f, 2.0f, 1.0f};  // head-on
+  SetLinearVelocity(&body->rigid, &v);
+  const Vector4 before = body->rigid.momentum;
+  FUN_0028e140(body);
+  const f32 k = 0.5f * 0.2f / gm::Sqrt(1.25f);
+  QT_EXPECT_NEAR(DynamicBodyPosition(body)->x, 3.0f - 0.25f * k, 1e-5f);
+  QT_EXPECT_NEAR(DynamicBodyPosition(body)->y, 1.0f, 1e-6f);
+  QT_EXPECT_NEAR(DynamicBodyPosition(body)->z, -5.0f - k, 1e-5f);
+  QT_EXPECT_NEAR(body->push_out_sum.x, -0.25f * k, 1e-5f);
+  QT_EXPECT_NEAR(body->push_out_sum.z, -k, 1e-5f);
+  QT_EXPECT_NEAR(body->push_out_length, k * gm::Sqrt(1.0625f), 1e-5f);
+  QT_EXPECT_EQ(body->bits & kBodyReportLanding, kBodyReportLanding);
+  QT_ASSERT_EQ(qt::Calls("ObjectNodeLanded"), 1u);
+  // The landing's point: the body's centre and the contact point turned into the world.
+  const f32 r = 0.5f / gm::Sqrt(1.25f);
+  const Vector4 landed{LandedArg(2), LandedArg(3), LandedArg(4), 1.0f};
+  QT_EXPECT_NEAR(landed.x, DynamicBodyPosition(body)->x + 0.25f * r, 1e-5f);
+  QT_EXPECT_NEAR(landed.y, 1.0f, 1e-6f);
+  QT_EXPECT_NEAR(landed.z, DynamicBodyPosition(body)->z + r, 1e-5f);
+  const Vector4 dp{body->rigid.momentum.x - before.x, body->rigid.momentum.y - before.y,
+                   body->rigid.momentum.z - before.z, 1.0f};
+  QT_EXPECT_LT(dp.x, -0.1f);  // turned back
+  QT_EXPECT_NEAR(dp.z, 2.0f * dp.x, 1e-5f);
+  QT_EXPECT_NEAR(dp.y, 0.0f, 1e-6f);
+  // The angular impulse is the contact point across the linear one: c.z dp.x - c.x dp.z =
+  // 0.5 (1 - 0.25 x 2) / sqrt 1.25 of dp.x.
+  const f32 ly = 0.5f * 0.5f / gm::Sqrt(1.25f) * dp.x;
+  QT_EXPECT_NEAR(gm::Abs(body->rigid.angular_momentum.y), gm::Abs(ly), 1e-4f);
+}
+
 QT_TEST(HullWorld, SwitchedOffWithoutHullsOrTouchingNothing) {
   HullBody* off = HullAt(0.5f, {true, true, false});
   off->base.bits |= kBodyNoWorldContacts;
