@@ -1,5 +1,6 @@
 // Body pairs: the two spheres' overlap, pushes and contact point, touching and coincident spheres,
 // the contact drag's threshold and the touch callback.
+#include "game/camera/paths.h"
 #include "game/physics/body_pairs.h"
 #include "game/physics/body_math.h"
 #include "game/core/math/matrix.h"
@@ -223,6 +224,37 @@ QT_TEST(BodyPairs, EllipsoidPairs) {
   e->ellipsoid = 1;
   QT_EXPECT_EQ(FUN_0028ea70(s, e), 1);
   QT_EXPECT_NEAR(DynamicBodyPosition(&s->base)->x, -0.0500375f, 2e-6f);
+}
+
+// Coincident centres part along the world's up taken through A's semi-axes: t = sum u_i a_i (u_i . y)
+// / sqrt(Fmax). A of semi-axes 2, 0.5, 0.5 and a sphere of 0.5: unturned, F = l (1 - l), the most
+// 0.25 at 0.5, so t = (0, 1, 0); its long axis turned onto y, F = l (1 - l) / (1 - 15/16 l), the
+// most 0.64 at 0.8, so t = (0, 2 / 0.8, 0). A is pushed by -t, B by 0.50005 t.
+QT_TEST(BodyPairs, CoincidentEllipsoidsPartAlongUp) {
+  const struct {
+    const char* label;
+    bool turned;
+    f32 t;
+  } cases[] = {{"unturned", false, 1.0f}, {"long axis up", true, 2.5f}};
+  for (const auto& c : cases) {
+    SizedBody* a = Sphere(1.0f, 0.0f, true);
+    InitMathConstants();  // the world's unit axes, as the game sets them at its start
+    SizedBody* b = Sphere(0.5f, 0.0f);
+    a->proportions[0] = 2.0f;
+    a->proportions[1] = a->proportions[2] = 0.5f;
+    a->ellipsoid = 1;
+    if (c.turned) {
+      Matrix4x4 m;
+      InitIdentityMatrix(&m);
+      m.m[0] = 0.0f, m.m[1] = 1.0f, m.m[4] = -1.0f, m.m[5] = 0.0f;
+      PlaceBodyAtMatrix(&a->base.rigid, &m);
+      FUN_00289368(&a->base.rigid);
+    }
+    if (FUN_0028ea70(a, b) != 1) QT_FAIL(c.label);
+    if (gm::Abs(a->base.push.y + c.t) > 1e-4f) QT_FAIL(c.label);
+    if (gm::Abs(b->base.push.y - 0.50005f * c.t) > 1e-4f) QT_FAIL(c.label);
+    if (gm::Abs(a->base.push.x) > 1e-6f || gm::Abs(a->base.push.z) > 1e-6f) QT_FAIL(c.label);
+  }
 }
 
 // The sized pair operation meets two sized bodies as spheres unless either one's ellipsoid byte is
