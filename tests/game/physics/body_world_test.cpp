@@ -281,61 +281,88 @@ f32 LandedArg(u32 i) {
   return __builtin_bit_cast(f32, static_cast<u32>(qt::CallArg("ObjectNodeLanded", 0, i)));
 }
 
-// A wall across the diagonal of x and z, its plane x + z = w facing away from the body.
-void GiveSlantedWall(DynamicBody* body, f32 w) {
+// A solid wall across the diagonal of the body's axes a and b (the third axis c, so that (a, b, c) is
+// (x, z, y) or a turn of it), its plane p_a + p_b = w facing away from the body.
+void GiveSlantedWall(DynamicBody* body, u32 a, u32 b, u32 c, f32 w) {
   static Vector4 points[3];
-  points[0] = P(-7, -10, w + 7);
-  points[1] = P(13, -10, w - 13);
-  points[2] = P(3, 10, w - 3);
+  const Vector4 centre = *DynamicBodyPosition(body);
+  const f32 uv[3][2] = {{-10, -11}, {10, -11}, {0, 9}};
+  for (u32 k = 0; k < 3; ++k) {
+    f32* p = &points[k].x;
+    p[a] = (&centre.x)[a] + uv[k][0];
+    p[b] = w - p[a];
+    p[c] = (&centre.x)[c] + uv[k][1];
+    points[k].w = 1.0f;
+  }
   const u32 surfaces[1] = {kSolid};
   qt::GiveChunkSurfaceTriangles(body->owner->chunk, points, surfaces, 1);
 }
 
 }  // namespace
 
-// An ellipsoid of semi-axes 0.25, 0.5, 0.5 meeting a slanted solid wall (normal (1, 0, 1) / sqrt 2)
-// 0.3 of its unit sphere away: in that space the wall's normal is (0.5, 0, 1) / sqrt 1.25 and the
-// overlap 0.2, so it is pushed back by half of (0.2 / sqrt 1.25) (0.5 x 0.5, 0, 1). The answer
-// runs along the normal of that space, (0.5, 0, 1) / sqrt 1.25 (the overlap stretched back, then
-// divided by the stretch), at the point of the ellipsoid's surface facing the wall, stretched back:
-// r (0.5 x 0.5, 0, 1) / sqrt 1.25.
+// An ellipsoid squeezed to 0.5 on one axis meets a slanted solid wall across that axis and another,
+// 0.3 of its unit sphere away. With the stretches s_a, s_b of the wall's two axes, the wall's normal
+// in that space is (s_a, s_b) / sqrt(s_a^2 + s_b^2) (sqrt 1.25 here) and the overlap 0.2, so the body
+// is pushed back by half of 0.2 (s_a^2, s_b^2) / sqrt 1.25. The answer runs along the normal of that
+// space (the overlap stretched back, then divided by the stretch), at the point of the ellipsoid's
+// surface facing the wall, stretched back: r (s_a^2, s_b^2) / sqrt 1.25.
 QT_TEST(SphereWorld, EllipsoidAgainstASlantedWall) {
-  DynamicBody* body = BodyAt(1.0f, {false, false, false});
-  MakeEllipsoid(body, 0.5f, 1.0f, 1.0f);
-  const f32 w = -2.0f + 0.3f * gm::Sqrt(1.25f);
-  GiveSlantedWall(body, w);
-  body->friction = 0.0f;
-  body->drag = 0.0f;
-  body->spin_friction = 0.0f;
-  body->rolling_friction = 0.0f;
-  const Vector4 v{2.0f, 0.0f, 2.0f, 1.0f};  // head-on
-  SetLinearVelocity(&body->rigid, &v);
-  const Vector4 before = body->rigid.momentum;
-  FUN_0028e140(body);
-  const f32 k = 0.5f * 0.2f / gm::Sqrt(1.25f);
-  QT_EXPECT_NEAR(DynamicBodyPosition(body)->x, 3.0f - 0.25f * k, 1e-5f);
-  QT_EXPECT_NEAR(DynamicBodyPosition(body)->y, 1.0f, 1e-6f);
-  QT_EXPECT_NEAR(DynamicBodyPosition(body)->z, -5.0f - k, 1e-5f);
-  QT_EXPECT_NEAR(body->push_out_sum.x, -0.25f * k, 1e-5f);
-  QT_EXPECT_NEAR(body->push_out_sum.z, -k, 1e-5f);
-  QT_EXPECT_NEAR(body->push_out_length, k * gm::Sqrt(1.0625f), 1e-5f);
-  QT_EXPECT_EQ(body->bits & kBodyReportLanding, kBodyReportLanding);
-  QT_ASSERT_EQ(qt::Calls("ObjectNodeLanded"), 1u);
-  // The landing's point: the body's centre and the contact point turned into the world.
-  const f32 r = 0.5f / gm::Sqrt(1.25f);
-  const Vector4 landed{LandedArg(2), LandedArg(3), LandedArg(4), 1.0f};
-  QT_EXPECT_NEAR(landed.x, DynamicBodyPosition(body)->x + 0.25f * r, 1e-5f);
-  QT_EXPECT_NEAR(landed.y, 1.0f, 1e-6f);
-  QT_EXPECT_NEAR(landed.z, DynamicBodyPosition(body)->z + r, 1e-5f);
-  const Vector4 dp{body->rigid.momentum.x - before.x, body->rigid.momentum.y - before.y,
-                   body->rigid.momentum.z - before.z, 1.0f};
-  QT_EXPECT_LT(dp.x, -0.1f);  // turned back
-  QT_EXPECT_NEAR(dp.z, 2.0f * dp.x, 1e-5f);
-  QT_EXPECT_NEAR(dp.y, 0.0f, 1e-6f);
-  // The angular impulse is the contact point across the linear one: c.z dp.x - c.x dp.z =
-  // 0.5 (1 - 0.25 x 2) / sqrt 1.25 of dp.x.
-  const f32 ly = 0.5f * 0.5f / gm::Sqrt(1.25f) * dp.x;
-  QT_EXPECT_NEAR(gm::Abs(body->rigid.angular_momentum.y), gm::Abs(ly), 1e-4f);
+  const struct {
+    const char* label;
+    u32 a, b, c;  // the wall's axes and the third
+    f32 stretch[3];
+  } cases[] = {
+      {"squeezed on x, the wall across x and z", 0, 2, 1, {0.5f, 1.0f, 1.0f}},
+      {"squeezed on z, the wall across x and z", 0, 2, 1, {1.0f, 1.0f, 0.5f}},
+      {"squeezed on y, the wall across y and x", 1, 0, 2, {1.0f, 0.5f, 1.0f}},
+  };
+  for (const auto& c : cases) {
+    DynamicBody* body = BodyAt(1.0f, {false, false, false});
+    MakeEllipsoid(body, c.stretch[0], c.stretch[1], c.stretch[2]);
+    const f32 sa = c.stretch[c.a], sb = c.stretch[c.b];
+    const Vector4 start = *DynamicBodyPosition(body);
+    const f32* o = &start.x;
+    GiveSlantedWall(body, c.a, c.b, c.c, o[c.a] + o[c.b] + 0.3f * gm::Sqrt(1.25f));
+    body->friction = 0.0f;
+    body->drag = 0.0f;
+    body->spin_friction = 0.0f;
+    body->rolling_friction = 0.0f;
+    body->bits &= ~kBodyReportLanding;
+    Vector4 v{0.0f, 0.0f, 0.0f, 1.0f};  // head-on
+    (&v.x)[c.a] = (&v.x)[c.b] = 2.0f;
+    SetLinearVelocity(&body->rigid, &v);
+    const Vector4 before = body->rigid.momentum;
+    FUN_0028e140(body);
+    const f32 k = 0.5f * 0.2f / gm::Sqrt(1.25f);
+    const f32* x = &DynamicBodyPosition(body)->x;
+    const f32* sum = &body->push_out_sum.x;
+    if (gm::Abs(x[c.a] - (o[c.a] - sa * sa * k)) > 1e-5f) QT_FAIL(c.label);
+    if (gm::Abs(x[c.b] - (o[c.b] - sb * sb * k)) > 1e-5f) QT_FAIL(c.label);
+    if (gm::Abs(x[c.c] - o[c.c]) > 1e-6f) QT_FAIL(c.label);
+    if (gm::Abs(sum[c.a] + sa * sa * k) > 1e-5f || gm::Abs(sum[c.b] + sb * sb * k) > 1e-5f)
+      QT_FAIL(c.label);
+    if (gm::Abs(body->push_out_length - k * gm::Sqrt(1.0625f)) > 1e-5f) QT_FAIL(c.label);
+    if ((body->bits & kBodyReportLanding) == 0) QT_FAIL(c.label);
+    if (qt::Calls("ObjectNodeLanded") != 1) {
+      QT_FAIL(c.label);
+      continue;
+    }
+    // The landing's point: the body's centre and the contact point turned into the world.
+    const f32 r = 0.5f / gm::Sqrt(1.25f);
+    const f32 landed[3] = {LandedArg(2), LandedArg(3), LandedArg(4)};
+    if (gm::Abs(landed[c.a] - (x[c.a] + sa * sa * r)) > 1e-5f) QT_FAIL(c.label);
+    if (gm::Abs(landed[c.b] - (x[c.b] + sb * sb * r)) > 1e-5f) QT_FAIL(c.label);
+    if (gm::Abs(landed[c.c] - x[c.c]) > 1e-5f) QT_FAIL(c.label);
+    const f32 dp[3] = {body->rigid.momentum.x - before.x, body->rigid.momentum.y - before.y,
+                       body->rigid.momentum.z - before.z};
+    if (!(dp[c.a] < -0.1f)) QT_FAIL(c.label);  // turned back
+    if (gm::Abs(dp[c.b] - dp[c.a] * sb / sa) > 1e-5f) QT_FAIL(c.label);
+    if (gm::Abs(dp[c.c]) > 1e-6f) QT_FAIL(c.label);
+    // The angular impulse is the contact point across the linear one: its part on the third axis
+    // is c_a dp_b - c_b dp_a = r (s_a s_b - s_b^2) dp_a.
+    const f32 l = (&body->rigid.angular_momentum.x)[c.c];
+    if (gm::Abs(gm::Abs(l) - gm::Abs(r * (sa * sb - sb * sb) * dp[c.a])) > 1e-4f) QT_FAIL(c.label);
+  }
 }
 
 QT_TEST(HullWorld, SwitchedOffWithoutHullsOrTouchingNothing) {
