@@ -254,6 +254,8 @@ QT_TEST(BodyPairs, CoincidentEllipsoidsPartAlongUp) {
     if (gm::Abs(a->base.push.y + c.t) > 1e-4f) QT_FAIL(c.label);
     if (gm::Abs(b->base.push.y - 0.50005f * c.t) > 1e-4f) QT_FAIL(c.label);
     if (gm::Abs(a->base.push.x) > 1e-6f || gm::Abs(a->base.push.z) > 1e-6f) QT_FAIL(c.label);
+    // B's share to the bit: 0.50005 is 0x3F000347.
+    if (b->base.push.y != -a->base.push.y * __builtin_bit_cast(f32, 0x3F000347u)) QT_FAIL(c.label);
   }
 }
 
