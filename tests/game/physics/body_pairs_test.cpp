@@ -226,6 +226,31 @@ QT_TEST(BodyPairs, EllipsoidPairs) {
   QT_EXPECT_NEAR(DynamicBodyPosition(&s->base)->x, -0.0500375f, 2e-6f);
 }
 
+// A of semi-axes 2, 0.5, 0.5 and a unit sphere B at d on y: s = 4 d^2 and F = l (1 - l) / (1 + 3 l),
+// whose most, 1/9 at l = 1/3, lies between the coarse search's values; s Fmax = 4 d^2 / 9, so they
+// just touch at d = 1.5. At 1.4, t = 1.5 / sqrt(1 - 5e-5) and A is pushed by 1.4 - t; a hair past
+// 1.5 they are apart though no coarse value shows it: the refined maximum does.
+QT_TEST(BodyPairs, TheEllipsoidsMaximumIsRefined) {
+  const struct {
+    const char* label;
+    f32 d;
+    s32 contact;
+  } cases[] = {{"1.4 apart", 1.4f, 1}, {"1.5000075 apart", 1.5000075f, 0}};
+  for (const auto& c : cases) {
+    SizedBody* a = Sphere(1.0f, 0.0f, true);
+    SizedBody* b = Sphere(1.0f, 0.0f);
+    a->proportions[0] = 2.0f;
+    a->proportions[1] = a->proportions[2] = 0.5f;
+    a->ellipsoid = 1;
+    const Vector4 at{0.0f, c.d, 0.0f, 1.0f};
+    FUN_00291d08(&b->base.rigid, &at);
+    FUN_00289368(&b->base.rigid);
+    if (FUN_0028ea70(a, b) != c.contact) QT_FAIL(c.label);
+    const f32 push = c.contact == 0 ? 0.0f : c.d - 1.5f / gm::Sqrt(1.0f - 5e-5f);
+    if (gm::Abs(a->base.push.y - push) > 1e-6f) QT_FAIL(c.label);
+  }
+}
+
 // Coincident centres part along the world's up taken through A's semi-axes: t = sum u_i a_i (u_i . y)
 // / sqrt(Fmax). A of semi-axes 2, 0.5, 0.5 and a sphere of 0.5: unturned, F = l (1 - l), the most
 // 0.25 at 0.5, so t = (0, 1, 0); its long axis turned onto y, F = l (1 - l) / (1 - 15/16 l), the
