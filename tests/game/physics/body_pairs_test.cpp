@@ -284,6 +284,54 @@ QT_TEST(BodyPairs, CoincidentEllipsoidsPartAlongUp) {
   }
 }
 
+// Coincident centres of a tilted ellipsoid A (semi-axes 2, 0.5, 1, rows u_i) and a sphere of 0.5: n_i
+// = u_i . y, and with q_i = 0.25 / a_i^2, F = l (1 - l) sum n_i^2 / ((1 - l) + l q_i), whose most a
+// fine scan finds; t = sum u_i a_i n_i / sqrt(Fmax) takes every row's part, and A is pushed by -t.
+QT_TEST(BodyPairs, CoincidentTiltedEllipsoidsPartAlongEachAxis) {
+  const f32 h = 0.70710677f;
+  const struct {
+    const char* label;
+    f32 rows[3][3];
+  } cases[] = {
+      {"half a right angle about z", {{h, h, 0}, {-h, h, 0}, {0, 0, 1}}},
+      {"half a right angle about x", {{1, 0, 0}, {0, h, h}, {0, -h, h}}},
+      {"the third axis up", {{1, 0, 0}, {0, 0, -1}, {0, 1, 0}}},
+  };
+  const f32 axes[3] = {2.0f, 0.5f, 1.0f};
+  for (const auto& c : cases) {
+    SizedBody* a = Sphere(1.0f, 0.0f, true);
+    InitMathConstants();  // the world's unit axes, as the game sets them at its start
+    SizedBody* b = Sphere(0.5f, 0.0f);
+    for (u32 i = 0; i < 3; ++i) a->proportions[i] = axes[i];
+    a->ellipsoid = 1;
+    Matrix4x4 m;
+    InitIdentityMatrix(&m);
+    for (u32 i = 0; i < 3; ++i)
+      for (u32 j = 0; j < 3; ++j) m.m[4 * i + j] = c.rows[i][j];
+    PlaceBodyAtMatrix(&a->base.rigid, &m);
+    FUN_00289368(&a->base.rigid);
+    double best = 0.0;
+    for (u32 k = 1; k < 100000; ++k) {
+      const double l = k / 100000.0;
+      double sum = 0.0;
+      for (u32 i = 0; i < 3; ++i) {
+        const double n = c.rows[i][1];
+        sum += n * n / ((1.0 - l) + l * 0.25 / (axes[i] * axes[i]));
+      }
+      const double f = l * (1.0 - l) * sum;
+      if (f > best) best = f;
+    }
+    f32 t[3] = {};
+    for (u32 i = 0; i < 3; ++i)
+      for (u32 j = 0; j < 3; ++j)
+        t[j] += static_cast<f32>(c.rows[i][j] * axes[i] * c.rows[i][1] / __builtin_sqrt(best));
+    if (FUN_0028ea70(a, b) != 1) QT_FAIL(c.label);
+    const f32 push[3] = {a->base.push.x, a->base.push.y, a->base.push.z};
+    for (u32 j = 0; j < 3; ++j)
+      if (gm::Abs(push[j] + t[j]) > 1e-4f) QT_FAIL(c.label);
+  }
+}
+
 // The sized pair operation meets two sized bodies as spheres unless either one's ellipsoid byte is
 // set: flat proportions (1, 0.2, 1) then keep them apart.
 QT_TEST(BodyPairs, EitherEllipsoidMakesAnEllipsoidPair) {
