@@ -96,6 +96,115 @@ QT_TEST(BodyConstraint, LineAndPlaneReduceTheMotion) {
   }
 }
 
+namespace {
+
+enum class Place { kPinHere, kPinAt, kLine, kPlaneHere, kPlane };
+
+// A fresh body at (1, 2, 3) with the constraint set up.
+RigidBody* PlacedBody(Place kind) {
+  RigidBody* body = NewBody();
+  const Vector4 here{1.0f, 2.0f, 3.0f, 1.0f};
+  FUN_00291d08(body, &here);
+  BodyConstraint* c = &body->constraint;
+  const Vector4 at{7.0f, 8.0f, 9.0f, 0.5f};
+  const Vector4 d{2.0f, 4.0f, 4.0f, 0.25f};  // (1, 2, 2) / 3 once scaled
+  const Vector4 n{2.0f / 3.0f, 2.0f / 3.0f, 1.0f / 3.0f, 1.0f};
+  const Vector4 plane{0.0f, 1.0f, 0.0f, -2.0f};
+  switch (kind) {
+    case Place::kPinHere: FUN_00291960(c); break;
+    case Place::kPinAt: FUN_00291980(c, &at); break;
+    case Place::kLine: FUN_002919a0(c, &d); break;
+    case Place::kPlaneHere: FUN_00291a38(c, &n); break;
+    case Place::kPlane: FUN_00291a78(c, &plane); break;
+  }
+  return body;
+}
+
+bool Near(const Vector4& v, const Vector4& want) {
+  return gm::Abs(v.x - want.x) < 1e-5f && gm::Abs(v.y - want.y) < 1e-5f &&
+         gm::Abs(v.z - want.z) < 1e-5f && gm::Abs(v.w - want.w) < 1e-5f;
+}
+
+}  // namespace
+
+// A point and a direction put on each kind of place: the point (4, 5, 6, 0.5) and the direction
+// (3, 0, 0, 0.5). The line through (1, 2, 3) along (1, 2, 2) / 3 takes the point 5 along it and the
+// direction to its part 1 along it; the plane through (1, 2, 3) of normal (2, 2, 1) / 3 (offset -3)
+// takes 5 and 2 of the normal off them; the given plane y = 2 takes 3 of y off the point.
+QT_TEST(BodyConstraint, PointsAndDirectionsOnEachPlace) {
+  const struct {
+    const char* label;
+    Place kind;
+    u32 flag;
+    Vector4 point, direction;
+  } cases[] = {
+      {"pinned here", Place::kPinHere, kConstraintPin, {1, 2, 3, 1}, {0, 0, 0, 1}},
+      {"pinned at a point", Place::kPinAt, kConstraintPin, {7, 8, 9, 0.5f}, {0, 0, 0, 1}},
+      {"on a line", Place::kLine, kConstraintLine,
+       {1 + 5.0f / 3, 2 + 10.0f / 3, 3 + 10.0f / 3, 1}, {1.0f / 3, 2.0f / 3, 2.0f / 3, 1}},
+      {"in a plane through here", Place::kPlaneHere, kConstraintPlane,
+       {4 - 10.0f / 3, 5 - 10.0f / 3, 6 - 5.0f / 3, 0.5f}, {3 - 4.0f / 3, -4.0f / 3, -2.0f / 3, 0.5f}},
+      {"in a given plane", Place::kPlane, kConstraintPlane, {4, 2, 6, 0.5f}, {3, 0, 0, 0.5f}},
+  };
+  for (const auto& c : cases) {
+    RigidBody* body = PlacedBody(c.kind);
+    if (body->constraint.flags != c.flag) QT_FAIL(c.label);
+    Vector4 p{4.0f, 5.0f, 6.0f, 0.5f};
+    FUN_00288c88(&body->constraint, &p);
+    if (!Near(p, c.point)) QT_FAIL(c.label);
+    Vector4 v{3.0f, 0.0f, 0.0f, 0.5f};
+    FUN_00288e08(&body->constraint, &v);
+    if (!Near(v, c.direction)) QT_FAIL(c.label);
+  }
+  // The line keeps its direction's w; the plane through here its offset.
+  QT_EXPECT_EQ(PlacedBody(Place::kLine)->constraint.line_direction.w, 0.25f);
+  QT_EXPECT_NEAR(PlacedBody(Place::kPlaneHere)->constraint.plane.w, -3.0f, 1e-6f);
+}
+
+// The refresh puts the body's motion on its place: momentum and velocity alike, over x, y and z.
+QT_TEST(BodyConstraint, TheRefreshReducesMomentumAndVelocity) {
+  const struct {
+    const char* label;
+    Place kind;
+    Vector4 kept;  // of the velocity (3, 0, 0)
+  } cases[] = {
+      {"on a line", Place::kLine, {1.0f / 3, 2.0f / 3, 2.0f / 3, 1}},
+      {"in a plane", Place::kPlaneHere, {3 - 4.0f / 3, -4.0f / 3, -2.0f / 3, 1}},
+      {"pinned", Place::kPinAt, {0, 0, 0, 1}},
+  };
+  for (const auto& c : cases) {
+    RigidBody* body = PlacedBody(c.kind);
+    body->mass = 2.0f;
+    body->inverse_mass = 0.5f;
+    const Vector4 v{3.0f, 0.0f, 0.0f, 1.0f};
+    SetLinearVelocity(body, &v);
+    body->flags &= ~kBodyMomentaNewer;
+    Refresh(body);
+    const Vector4 twice{2 * c.kept.x, 2 * c.kept.y, 2 * c.kept.z, 1};
+    if (!Near(body->velocity, c.kept)) QT_FAIL(c.label);
+    if (!Near(body->momentum, twice)) QT_FAIL(c.label);
+  }
+}
+
+// Setting a place replaces the place before it and keeps the hinge and the angle limit.
+QT_TEST(BodyConstraint, APlaceReplacesThePlaceAndKeepsTheTurns) {
+  RigidBody* body = NewBody();
+  BodyConstraint* c = &body->constraint;
+  const Vector4 u{0.0f, 1.0f, 0.0f, 1.0f};
+  FUN_00288950(c, &u, &u);
+  FUN_00291910_n32(c, 0.5f);
+  const Vector4 d{1.0f, 0.0f, 0.0f, 1.0f};
+  const Vector4 plane{0.0f, 1.0f, 0.0f, 0.0f};
+  FUN_002919a0(c, &d);
+  QT_EXPECT_EQ(c->flags, kConstraintHinge | kConstraintAngleLimit | kConstraintLine);
+  FUN_00291a78(c, &plane);
+  QT_EXPECT_EQ(c->flags, kConstraintHinge | kConstraintAngleLimit | kConstraintPlane);
+  FUN_00291980(c, &d);
+  QT_EXPECT_EQ(c->flags, kConstraintHinge | kConstraintAngleLimit | kConstraintPin);
+  FUN_00291a38(c, &u);
+  QT_EXPECT_EQ(c->flags, kConstraintHinge | kConstraintAngleLimit | kConstraintPlane);
+}
+
 QT_TEST(BodyConstraint, HingeAboutItsOwnAxis) {
   RigidBody* body = NewBody();
   const Vector4 u{0.0f, 1.0f, 0.0f, 1.0f};
