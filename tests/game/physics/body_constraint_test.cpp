@@ -161,19 +161,25 @@ QT_TEST(BodyConstraint, PointsAndDirectionsOnEachPlace) {
   QT_EXPECT_NEAR(PlacedBody(Place::kPlaneHere)->constraint.plane.w, -3.0f, 1e-6f);
 }
 
-// The refresh puts the body's motion on its place: momentum and velocity alike, over x, y and z.
+// The refresh puts the body back on its place, and its motion: momentum and velocity alike, over
+// x, y and z. The body is moved to (4, 5, 6) first.
 QT_TEST(BodyConstraint, TheRefreshReducesMomentumAndVelocity) {
   const struct {
     const char* label;
     Place kind;
+    Vector4 at;    // where the body is put back
     Vector4 kept;  // of the velocity (3, 0, 0)
   } cases[] = {
-      {"on a line", Place::kLine, {1.0f / 3, 2.0f / 3, 2.0f / 3, 1}},
-      {"in a plane", Place::kPlaneHere, {3 - 4.0f / 3, -4.0f / 3, -2.0f / 3, 1}},
-      {"pinned", Place::kPinAt, {0, 0, 0, 1}},
+      {"on a line", Place::kLine, {1 + 5.0f / 3, 2 + 10.0f / 3, 3 + 10.0f / 3, 1},
+       {1.0f / 3, 2.0f / 3, 2.0f / 3, 1}},
+      {"in a plane", Place::kPlaneHere, {4 - 10.0f / 3, 5 - 10.0f / 3, 6 - 5.0f / 3, 1},
+       {3 - 4.0f / 3, -4.0f / 3, -2.0f / 3, 1}},
+      {"pinned", Place::kPinAt, {7, 8, 9, 0.5f}, {0, 0, 0, 1}},
   };
   for (const auto& c : cases) {
     RigidBody* body = PlacedBody(c.kind);
+    const Vector4 moved{4.0f, 5.0f, 6.0f, 1.0f};
+    FUN_00291d08(body, &moved);
     body->mass = 2.0f;
     body->inverse_mass = 0.5f;
     const Vector4 v{3.0f, 0.0f, 0.0f, 1.0f};
@@ -183,6 +189,7 @@ QT_TEST(BodyConstraint, TheRefreshReducesMomentumAndVelocity) {
     const Vector4 twice{2 * c.kept.x, 2 * c.kept.y, 2 * c.kept.z, 1};
     if (!Near(body->velocity, c.kept)) QT_FAIL(c.label);
     if (!Near(body->momentum, twice)) QT_FAIL(c.label);
+    if (!Near(*RigidBodyPosition(body), c.at)) QT_FAIL(c.label);
   }
 }
 
