@@ -235,6 +235,54 @@ QT_TEST(BodyConstraint, HingeAboutItsOwnAxis) {
   QT_EXPECT_EQ(body->angular_momentum.z, 0.0f);
 }
 
+// Applied on its own, the constraint reduces the momenta and velocities it holds with their w made 1:
+// a line or a plane (as above) the linear ones, a pin zeroes them, a hinge about y keeps the angular
+// ones' y. All start with w 0.5: linear (3, 0, 0), angular momentum (1, 2, 3), velocity (4, 5, 6).
+QT_TEST(BodyConstraint, ApplyingReducesEachMotion) {
+  const struct {
+    const char* label;
+    Place kind;
+    bool hinge;
+    Vector4 linear;                 // of (3, 0, 0, 0.5), momentum and velocity alike
+    Vector4 spin_momentum, spin_velocity;
+  } cases[] = {
+      {"on a line", Place::kLine, false, {1.0f / 3, 2.0f / 3, 2.0f / 3, 1}, {1, 2, 3, 0.5f},
+       {4, 5, 6, 0.5f}},
+      {"in a plane", Place::kPlaneHere, false, {3 - 4.0f / 3, -4.0f / 3, -2.0f / 3, 0.5f},
+       {1, 2, 3, 0.5f}, {4, 5, 6, 0.5f}},
+      {"pinned", Place::kPinAt, false, {0, 0, 0, 1}, {1, 2, 3, 0.5f}, {4, 5, 6, 0.5f}},
+      {"pinned, a hinge about y", Place::kPinAt, true, {0, 0, 0, 1}, {0, 2, 0, 1}, {0, 5, 0, 1}},
+  };
+  for (const auto& c : cases) {
+    RigidBody* body = PlacedBody(c.kind);
+    const Vector4 y{0.0f, 1.0f, 0.0f, 1.0f};
+    if (c.hinge) FUN_00288950(&body->constraint, &y, &y);
+    body->momentum = body->velocity = Vector4{3.0f, 0.0f, 0.0f, 0.5f};
+    body->angular_momentum = Vector4{1.0f, 2.0f, 3.0f, 0.5f};
+    body->angular_velocity = Vector4{4.0f, 5.0f, 6.0f, 0.5f};
+    FUN_002897b0(body);
+    if (!Near(body->momentum, c.linear) || !Near(body->velocity, c.linear)) QT_FAIL(c.label);
+    if (!Near(body->angular_momentum, c.spin_momentum)) QT_FAIL(c.label);
+    if (!Near(body->angular_velocity, c.spin_velocity)) QT_FAIL(c.label);
+  }
+}
+
+// A hinge from x to y: the half angle 45 degrees about z, so q1 = (0, 0, -h, h) and q2 = q1 (x, 0),
+// (-h, -h, 0, 0) once negated, h = sqrt(1/2).
+QT_TEST(BodyConstraint, HingeBetweenTwoAxes) {
+  RigidBody* body = NewBody();
+  const Vector4 u{1.0f, 0.0f, 0.0f, 1.0f};
+  const Vector4 a{0.0f, 1.0f, 0.0f, 1.0f};
+  FUN_00288950(&body->constraint, &u, &a);
+  const BodyConstraint& c = body->constraint;
+  const f32 h = 0.70710677f;
+  QT_EXPECT_EQ(c.flags, kConstraintHinge);
+  QT_EXPECT_TRUE(Near(c.hinge_q1, Vector4{0.0f, 0.0f, -h, h}));
+  QT_EXPECT_TRUE(Near(c.hinge_q2, Vector4{-h, -h, 0.0f, 0.0f}));
+  QT_EXPECT_TRUE(Near(c.hinge_body_axis, u));
+  QT_EXPECT_TRUE(Near(c.hinge_world_axis, a));
+}
+
 QT_TEST(BodyConstraint, AngleLimitBringsTurnsBack) {
   struct Case {
     const char* label;
@@ -439,4 +487,29 @@ QT_TEST(BodyState, MovedRestingBodyDoesNotTurn) {
   if (q.x != 0.0f || q.y != 0.0f || q.z != 0.0f || q.w != 1.0f) QT_FAIL("the resting body turned");
   QT_EXPECT_EQ(RigidBodyPosition(body)->x, -1.0f);
   QT_EXPECT_EQ(RigidBodyPosition(body)->z, 2.0f);
+}
+
+// The limit is taken around the orientation the body had when it was set: 0.2 radians about x, a
+// limit of 0.5, so turns are kept between -0.3 and 0.7.
+QT_TEST(BodyConstraint, AngleLimitAroundItsReference) {
+  struct Case {
+    const char* label;
+    Vector4 turn;
+    f32 kept_x;  // sine of the kept half angle
+  };
+  const Case cases[] = {
+      {"0.9 back to 0.7", AboutX(0.43496553f, 0.90044710f), 0.34289781f},
+      {"-0.5 back to -0.3", AboutX(-0.24740396f, 0.96891242f), -0.14943813f},
+      {"0.5 kept", AboutX(0.24740396f, 0.96891242f), 0.24740396f},
+  };
+  for (const Case& c : cases) {
+    RigidBody* body = NewBody();
+    body->orientation = AboutX(0.09983342f, 0.99500417f);
+    FUN_00291910_n32(&body->constraint, 0.5f);
+    body->orientation = c.turn;
+    Refresh(body);
+    if (gm::Abs(body->orientation.x - c.kept_x) > 0.0001f) QT_FAIL(c.label);  // 16-bit angles
+    if (gm::Abs(body->orientation.y) > 1e-6f || gm::Abs(body->orientation.z) > 1e-6f)
+      QT_FAIL(c.label);
+  }
 }
