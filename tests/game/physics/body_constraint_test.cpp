@@ -513,3 +513,34 @@ QT_TEST(BodyConstraint, AngleLimitAroundItsReference) {
       QT_FAIL(c.label);
   }
 }
+
+// A hinge about y keeps of an orientation its parts in the plane of q1 = (0, 0, 0, 1) and q2 =
+// (0, -1, 0, 0), scaled to unit length: (0.5, 0.5, 0.5, 0.5) becomes (0, h, 0, h).
+QT_TEST(BodyConstraint, HingeProjectsTheOrientation) {
+  RigidBody* body = NewBody();
+  const Vector4 y{0.0f, 1.0f, 0.0f, 1.0f};
+  FUN_00288950(&body->constraint, &y, &y);
+  Vector4 q{0.5f, 0.5f, 0.5f, 0.5f};
+  FUN_00288f50(&body->constraint, &q);
+  const f32 h = 0.70710677f;
+  QT_EXPECT_TRUE(Near(q, Vector4{0.0f, h, 0.0f, h}));
+}
+
+// A hinge about a body axis as it points now: the body turned a right angle about z (the game's
+// orientation (0, 0, -h, h)) carries its x onto the world's y, the hinge's world axis.
+QT_TEST(BodyConstraint, HingeAboutABodyAxisAsItPointsNow) {
+  RigidBody* body = NewBody();
+  const f32 h = 0.70710677f;
+  body->orientation = Vector4{0.0f, 0.0f, -h, h};
+  Refresh(body);
+  const Vector4 x{1.0f, 0.0f, 0.0f, 1.0f};
+  FUN_002918c0(&body->constraint, &x);
+  const BodyConstraint& c = body->constraint;
+  QT_EXPECT_EQ(c.flags, kConstraintHinge);
+  QT_EXPECT_TRUE(Near(c.hinge_body_axis, x));
+  QT_EXPECT_NEAR(c.hinge_world_axis.x, 0.0f, 1e-6f);
+  QT_EXPECT_NEAR(c.hinge_world_axis.y, 1.0f, 1e-6f);
+  QT_EXPECT_NEAR(c.hinge_world_axis.z, 0.0f, 1e-6f);
+  // From x to y: the quaternions of the hinge between two axes.
+  QT_EXPECT_TRUE(Near(c.hinge_q1, Vector4{0.0f, 0.0f, -h, h}));
+}
