@@ -514,16 +514,25 @@ QT_TEST(BodyConstraint, AngleLimitAroundItsReference) {
   }
 }
 
-// A hinge about y keeps of an orientation its parts in the plane of q1 = (0, 0, 0, 1) and q2 =
-// (0, -1, 0, 0), scaled to unit length: (0.5, 0.5, 0.5, 0.5) becomes (0, h, 0, h).
+// A hinge about an axis e keeps of an orientation its parts in the plane of q1 = (0, 0, 0, 1) and
+// q2 = (-e, 0), scaled to unit length: (0.5, 0.5, 0.5, 0.5) becomes h e with w h.
 QT_TEST(BodyConstraint, HingeProjectsTheOrientation) {
-  RigidBody* body = NewBody();
-  const Vector4 y{0.0f, 1.0f, 0.0f, 1.0f};
-  FUN_00288950(&body->constraint, &y, &y);
-  Vector4 q{0.5f, 0.5f, 0.5f, 0.5f};
-  FUN_00288f50(&body->constraint, &q);
   const f32 h = 0.70710677f;
-  QT_EXPECT_TRUE(Near(q, Vector4{0.0f, h, 0.0f, h}));
+  const struct {
+    const char* label;
+    Vector4 axis, kept;
+  } cases[] = {
+      {"about x", {1, 0, 0, 1}, {h, 0, 0, h}},
+      {"about y", {0, 1, 0, 1}, {0, h, 0, h}},
+      {"about z", {0, 0, 1, 1}, {0, 0, h, h}},
+  };
+  for (const auto& c : cases) {
+    RigidBody* body = NewBody();
+    FUN_00288950(&body->constraint, &c.axis, &c.axis);
+    Vector4 q{0.5f, 0.5f, 0.5f, 0.5f};
+    FUN_00288f50(&body->constraint, &q);
+    if (!Near(q, c.kept)) QT_FAIL(c.label);
+  }
 }
 
 // A hinge about a body axis as it points now: the body turned a right angle about z (the game's
