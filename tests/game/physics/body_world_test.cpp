@@ -417,6 +417,30 @@ QT_TEST(HullWorld, SolidFloor) {
   QT_EXPECT_GT(h->base.rigid.momentum.y, -2.0f * h->base.rigid.mass);
 }
 
+// A solid touch asks the response to report a landing and drags the body after it; a triangle is met
+// wherever the hull's box meets the triangle's own box (here the floor's other triangle).
+QT_TEST(HullWorld, SolidTouchAnswersAndDrags) {
+  HullBody* h = HullAt(-0.2f, {true, false, false});
+  h->base.bits &= ~kBodyReportLanding;
+  const Vector4 fall{0.0f, -2.0f, 0.0f, 1.0f};
+  SetLinearVelocity(&h->base.rigid, &fall);
+  FUN_0028f728(h);
+  QT_EXPECT_EQ(h->base.bits & kBodyReportLanding, kBodyReportLanding);
+  // Sliding slower than the drag, without friction: stopped by the drag alone.
+  HullBody* slow = HullAt(-0.2f, {true, false, false});
+  slow->base.friction = 0.0f;
+  const Vector4 v{0.0005f / slow->base.rigid.mass, 0.0f, 0.0f, 1.0f};
+  SetLinearVelocity(&slow->base.rigid, &v);
+  FUN_0028f728(slow);
+  QT_EXPECT_EQ(slow->base.rigid.momentum.x, 0.0f);
+  // Over the floor's other triangle, (-10, -10), (-10, 10), (10, 10) in x and z.
+  HullBody* other = HullAt(-0.2f, {true, false, false});
+  const Vector4 at{-5.0f, -0.2f, 3.0f, 1.0f};
+  FUN_00291d08(&other->base.rigid, &at);
+  FUN_0028f728(other);
+  QT_EXPECT_NEAR(DynamicBodyPosition(&other->base)->y, -0.1f, 1e-6f);
+}
+
 QT_TEST(HullWorld, WaterAndTheRememberedLevel) {
   // Default buoyancy: the node is told, but no touch flag, callback or lift.
   HullBody* still = HullAt(0.1f, {false, true, false});
