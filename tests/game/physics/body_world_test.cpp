@@ -489,6 +489,24 @@ QT_TEST(HullWorld, WaterAndTheRememberedLevel) {
   }
 }
 
+// A buoyancy factor of exactly 0 is no buoyancy: not lifted in the water, nor toward a kept level
+// out of it.
+QT_TEST(HullWorld, BuoyancyZeroLiftsNothing) {
+  HullBody* in = HullAt(0.1f, {false, true, false});
+  RecordBuoyancy();
+  in->base.buoyancy = 0.0f;
+  FUN_0028f728(in);
+  QT_EXPECT_EQ(WaterState(&in->base), 12);
+  QT_EXPECT_EQ(qt::Calls("HullBodyLifted"), 0u);
+  HullBody* out = HullAt(3.0f, {false, true, false});
+  RecordBuoyancy();
+  out->base.buoyancy = 0.0f;
+  out->base.rigid.water_level = 10.0f;  // above the whole box
+  FUN_0028f728(out);
+  QT_EXPECT_EQ(WaterState(&out->base), -1);
+  QT_EXPECT_EQ(qt::Calls("HullBodyLifted"), 0u);
+}
+
 QT_TEST(ContactListBlocks, ReservedInOrderAfterFreeingTheOld) {
   qt::InitInstanceFramework();
   ContactList* list = qt::NewRecord<ContactList>();
