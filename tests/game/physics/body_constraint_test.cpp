@@ -96,6 +96,122 @@ QT_TEST(BodyConstraint, LineAndPlaneReduceTheMotion) {
   }
 }
 
+namespace {
+
+enum class Place { kPinHere, kPinAt, kLine, kPlaneHere, kPlane };
+
+// A fresh body at (1, 2, 3) with the constraint set up.
+RigidBody* PlacedBody(Place kind) {
+  RigidBody* body = NewBody();
+  const Vector4 here{1.0f, 2.0f, 3.0f, 1.0f};
+  FUN_00291d08(body, &here);
+  BodyConstraint* c = &body->constraint;
+  const Vector4 at{7.0f, 8.0f, 9.0f, 0.5f};
+  const Vector4 d{2.0f, 4.0f, 4.0f, 0.25f};  // (1, 2, 2) / 3 once scaled
+  const Vector4 n{2.0f / 3.0f, 2.0f / 3.0f, 1.0f / 3.0f, 1.0f};
+  const Vector4 plane{0.0f, 1.0f, 0.0f, -2.0f};
+  switch (kind) {
+    case Place::kPinHere: FUN_00291960(c); break;
+    case Place::kPinAt: FUN_00291980(c, &at); break;
+    case Place::kLine: FUN_002919a0(c, &d); break;
+    case Place::kPlaneHere: FUN_00291a38(c, &n); break;
+    case Place::kPlane: FUN_00291a78(c, &plane); break;
+  }
+  return body;
+}
+
+bool Near(const Vector4& v, const Vector4& want) {
+  return gm::Abs(v.x - want.x) < 1e-5f && gm::Abs(v.y - want.y) < 1e-5f &&
+         gm::Abs(v.z - want.z) < 1e-5f && gm::Abs(v.w - want.w) < 1e-5f;
+}
+
+}  // namespace
+
+// A point and a direction put on each kind of place: the point (4, 5, 6, 0.5) and the direction
+// (3, 0, 0, 0.5). The line through (1, 2, 3) along (1, 2, 2) / 3 takes the point 5 along it and the
+// direction to its part 1 along it; the plane through (1, 2, 3) of normal (2, 2, 1) / 3 (offset -3)
+// takes 5 and 2 of the normal off them; the given plane y = 2 takes 3 of y off the point.
+QT_TEST(BodyConstraint, PointsAndDirectionsOnEachPlace) {
+  const struct {
+    const char* label;
+    Place kind;
+    u32 flag;
+    Vector4 point, direction;
+  } cases[] = {
+      {"pinned here", Place::kPinHere, kConstraintPin, {1, 2, 3, 1}, {0, 0, 0, 1}},
+      {"pinned at a point", Place::kPinAt, kConstraintPin, {7, 8, 9, 0.5f}, {0, 0, 0, 1}},
+      {"on a line", Place::kLine, kConstraintLine,
+       {1 + 5.0f / 3, 2 + 10.0f / 3, 3 + 10.0f / 3, 1}, {1.0f / 3, 2.0f / 3, 2.0f / 3, 1}},
+      {"in a plane through here", Place::kPlaneHere, kConstraintPlane,
+       {4 - 10.0f / 3, 5 - 10.0f / 3, 6 - 5.0f / 3, 0.5f}, {3 - 4.0f / 3, -4.0f / 3, -2.0f / 3, 0.5f}},
+      {"in a given plane", Place::kPlane, kConstraintPlane, {4, 2, 6, 0.5f}, {3, 0, 0, 0.5f}},
+  };
+  for (const auto& c : cases) {
+    RigidBody* body = PlacedBody(c.kind);
+    if (body->constraint.flags != c.flag) QT_FAIL(c.label);
+    Vector4 p{4.0f, 5.0f, 6.0f, 0.5f};
+    FUN_00288c88(&body->constraint, &p);
+    if (!Near(p, c.point)) QT_FAIL(c.label);
+    Vector4 v{3.0f, 0.0f, 0.0f, 0.5f};
+    FUN_00288e08(&body->constraint, &v);
+    if (!Near(v, c.direction)) QT_FAIL(c.label);
+  }
+  // The line keeps its direction's w; the plane through here its offset.
+  QT_EXPECT_EQ(PlacedBody(Place::kLine)->constraint.line_direction.w, 0.25f);
+  QT_EXPECT_NEAR(PlacedBody(Place::kPlaneHere)->constraint.plane.w, -3.0f, 1e-6f);
+}
+
+// The refresh puts the body back on its place, and its motion: momentum and velocity alike, over
+// x, y and z. The body is moved to (4, 5, 6) first.
+QT_TEST(BodyConstraint, TheRefreshReducesMomentumAndVelocity) {
+  const struct {
+    const char* label;
+    Place kind;
+    Vector4 at;    // where the body is put back
+    Vector4 kept;  // of the velocity (3, 0, 0)
+  } cases[] = {
+      {"on a line", Place::kLine, {1 + 5.0f / 3, 2 + 10.0f / 3, 3 + 10.0f / 3, 1},
+       {1.0f / 3, 2.0f / 3, 2.0f / 3, 1}},
+      {"in a plane", Place::kPlaneHere, {4 - 10.0f / 3, 5 - 10.0f / 3, 6 - 5.0f / 3, 1},
+       {3 - 4.0f / 3, -4.0f / 3, -2.0f / 3, 1}},
+      {"pinned", Place::kPinAt, {7, 8, 9, 0.5f}, {0, 0, 0, 1}},
+  };
+  for (const auto& c : cases) {
+    RigidBody* body = PlacedBody(c.kind);
+    const Vector4 moved{4.0f, 5.0f, 6.0f, 1.0f};
+    FUN_00291d08(body, &moved);
+    body->mass = 2.0f;
+    body->inverse_mass = 0.5f;
+    const Vector4 v{3.0f, 0.0f, 0.0f, 1.0f};
+    SetLinearVelocity(body, &v);
+    body->flags &= ~kBodyMomentaNewer;
+    Refresh(body);
+    const Vector4 twice{2 * c.kept.x, 2 * c.kept.y, 2 * c.kept.z, 1};
+    if (!Near(body->velocity, c.kept)) QT_FAIL(c.label);
+    if (!Near(body->momentum, twice)) QT_FAIL(c.label);
+    if (!Near(*RigidBodyPosition(body), c.at)) QT_FAIL(c.label);
+  }
+}
+
+// Setting a place replaces the place before it and keeps the hinge and the angle limit.
+QT_TEST(BodyConstraint, APlaceReplacesThePlaceAndKeepsTheTurns) {
+  RigidBody* body = NewBody();
+  BodyConstraint* c = &body->constraint;
+  const Vector4 u{0.0f, 1.0f, 0.0f, 1.0f};
+  FUN_00288950(c, &u, &u);
+  FUN_00291910_n32(c, 0.5f);
+  const Vector4 d{1.0f, 0.0f, 0.0f, 1.0f};
+  const Vector4 plane{0.0f, 1.0f, 0.0f, 0.0f};
+  FUN_002919a0(c, &d);
+  QT_EXPECT_EQ(c->flags, kConstraintHinge | kConstraintAngleLimit | kConstraintLine);
+  FUN_00291a78(c, &plane);
+  QT_EXPECT_EQ(c->flags, kConstraintHinge | kConstraintAngleLimit | kConstraintPlane);
+  FUN_00291980(c, &d);
+  QT_EXPECT_EQ(c->flags, kConstraintHinge | kConstraintAngleLimit | kConstraintPin);
+  FUN_00291a38(c, &u);
+  QT_EXPECT_EQ(c->flags, kConstraintHinge | kConstraintAngleLimit | kConstraintPlane);
+}
+
 QT_TEST(BodyConstraint, HingeAboutItsOwnAxis) {
   RigidBody* body = NewBody();
   const Vector4 u{0.0f, 1.0f, 0.0f, 1.0f};
@@ -117,6 +233,54 @@ QT_TEST(BodyConstraint, HingeAboutItsOwnAxis) {
   QT_EXPECT_EQ(body->angular_momentum.x, 0.0f);
   QT_EXPECT_EQ(body->angular_momentum.y, 2.0f);
   QT_EXPECT_EQ(body->angular_momentum.z, 0.0f);
+}
+
+// Applied on its own, the constraint reduces the momenta and velocities it holds with their w made 1:
+// a line or a plane (as above) the linear ones, a pin zeroes them, a hinge about y keeps the angular
+// ones' y. All start with w 0.5: linear (3, 0, 0), angular momentum (1, 2, 3), velocity (4, 5, 6).
+QT_TEST(BodyConstraint, ApplyingReducesEachMotion) {
+  const struct {
+    const char* label;
+    Place kind;
+    bool hinge;
+    Vector4 linear;                 // of (3, 0, 0, 0.5), momentum and velocity alike
+    Vector4 spin_momentum, spin_velocity;
+  } cases[] = {
+      {"on a line", Place::kLine, false, {1.0f / 3, 2.0f / 3, 2.0f / 3, 1}, {1, 2, 3, 0.5f},
+       {4, 5, 6, 0.5f}},
+      {"in a plane", Place::kPlaneHere, false, {3 - 4.0f / 3, -4.0f / 3, -2.0f / 3, 0.5f},
+       {1, 2, 3, 0.5f}, {4, 5, 6, 0.5f}},
+      {"pinned", Place::kPinAt, false, {0, 0, 0, 1}, {1, 2, 3, 0.5f}, {4, 5, 6, 0.5f}},
+      {"pinned, a hinge about y", Place::kPinAt, true, {0, 0, 0, 1}, {0, 2, 0, 1}, {0, 5, 0, 1}},
+  };
+  for (const auto& c : cases) {
+    RigidBody* body = PlacedBody(c.kind);
+    const Vector4 y{0.0f, 1.0f, 0.0f, 1.0f};
+    if (c.hinge) FUN_00288950(&body->constraint, &y, &y);
+    body->momentum = body->velocity = Vector4{3.0f, 0.0f, 0.0f, 0.5f};
+    body->angular_momentum = Vector4{1.0f, 2.0f, 3.0f, 0.5f};
+    body->angular_velocity = Vector4{4.0f, 5.0f, 6.0f, 0.5f};
+    FUN_002897b0(body);
+    if (!Near(body->momentum, c.linear) || !Near(body->velocity, c.linear)) QT_FAIL(c.label);
+    if (!Near(body->angular_momentum, c.spin_momentum)) QT_FAIL(c.label);
+    if (!Near(body->angular_velocity, c.spin_velocity)) QT_FAIL(c.label);
+  }
+}
+
+// A hinge from x to y: the half angle 45 degrees about z, so q1 = (0, 0, -h, h) and q2 = q1 (x, 0),
+// (-h, -h, 0, 0) once negated, h = sqrt(1/2).
+QT_TEST(BodyConstraint, HingeBetweenTwoAxes) {
+  RigidBody* body = NewBody();
+  const Vector4 u{1.0f, 0.0f, 0.0f, 1.0f};
+  const Vector4 a{0.0f, 1.0f, 0.0f, 1.0f};
+  FUN_00288950(&body->constraint, &u, &a);
+  const BodyConstraint& c = body->constraint;
+  const f32 h = 0.70710677f;
+  QT_EXPECT_EQ(c.flags, kConstraintHinge);
+  QT_EXPECT_TRUE(Near(c.hinge_q1, Vector4{0.0f, 0.0f, -h, h}));
+  QT_EXPECT_TRUE(Near(c.hinge_q2, Vector4{-h, -h, 0.0f, 0.0f}));
+  QT_EXPECT_TRUE(Near(c.hinge_body_axis, u));
+  QT_EXPECT_TRUE(Near(c.hinge_world_axis, a));
 }
 
 QT_TEST(BodyConstraint, AngleLimitBringsTurnsBack) {
@@ -323,4 +487,69 @@ QT_TEST(BodyState, MovedRestingBodyDoesNotTurn) {
   if (q.x != 0.0f || q.y != 0.0f || q.z != 0.0f || q.w != 1.0f) QT_FAIL("the resting body turned");
   QT_EXPECT_EQ(RigidBodyPosition(body)->x, -1.0f);
   QT_EXPECT_EQ(RigidBodyPosition(body)->z, 2.0f);
+}
+
+// The limit is taken around the orientation the body had when it was set: 0.2 radians about x, a
+// limit of 0.5, so turns are kept between -0.3 and 0.7.
+QT_TEST(BodyConstraint, AngleLimitAroundItsReference) {
+  struct Case {
+    const char* label;
+    Vector4 turn;
+    f32 kept_x;  // sine of the kept half angle
+  };
+  const Case cases[] = {
+      {"0.9 back to 0.7", AboutX(0.43496553f, 0.90044710f), 0.34289781f},
+      {"-0.5 back to -0.3", AboutX(-0.24740396f, 0.96891242f), -0.14943813f},
+      {"0.5 kept", AboutX(0.24740396f, 0.96891242f), 0.24740396f},
+  };
+  for (const Case& c : cases) {
+    RigidBody* body = NewBody();
+    body->orientation = AboutX(0.09983342f, 0.99500417f);
+    FUN_00291910_n32(&body->constraint, 0.5f);
+    body->orientation = c.turn;
+    Refresh(body);
+    if (gm::Abs(body->orientation.x - c.kept_x) > 0.0001f) QT_FAIL(c.label);  // 16-bit angles
+    if (gm::Abs(body->orientation.y) > 1e-6f || gm::Abs(body->orientation.z) > 1e-6f)
+      QT_FAIL(c.label);
+  }
+}
+
+// A hinge about an axis e keeps of an orientation its parts in the plane of q1 = (0, 0, 0, 1) and
+// q2 = (-e, 0), scaled to unit length: (0.5, 0.5, 0.5, 0.5) becomes h e with w h.
+QT_TEST(BodyConstraint, HingeProjectsTheOrientation) {
+  const f32 h = 0.70710677f;
+  const struct {
+    const char* label;
+    Vector4 axis, kept;
+  } cases[] = {
+      {"about x", {1, 0, 0, 1}, {h, 0, 0, h}},
+      {"about y", {0, 1, 0, 1}, {0, h, 0, h}},
+      {"about z", {0, 0, 1, 1}, {0, 0, h, h}},
+  };
+  for (const auto& c : cases) {
+    RigidBody* body = NewBody();
+    FUN_00288950(&body->constraint, &c.axis, &c.axis);
+    Vector4 q{0.5f, 0.5f, 0.5f, 0.5f};
+    FUN_00288f50(&body->constraint, &q);
+    if (!Near(q, c.kept)) QT_FAIL(c.label);
+  }
+}
+
+// A hinge about a body axis as it points now: the body turned a right angle about z (the game's
+// orientation (0, 0, -h, h)) carries its x onto the world's y, the hinge's world axis.
+QT_TEST(BodyConstraint, HingeAboutABodyAxisAsItPointsNow) {
+  RigidBody* body = NewBody();
+  const f32 h = 0.70710677f;
+  body->orientation = Vector4{0.0f, 0.0f, -h, h};
+  Refresh(body);
+  const Vector4 x{1.0f, 0.0f, 0.0f, 1.0f};
+  FUN_002918c0(&body->constraint, &x);
+  const BodyConstraint& c = body->constraint;
+  QT_EXPECT_EQ(c.flags, kConstraintHinge);
+  QT_EXPECT_TRUE(Near(c.hinge_body_axis, x));
+  QT_EXPECT_NEAR(c.hinge_world_axis.x, 0.0f, 1e-6f);
+  QT_EXPECT_NEAR(c.hinge_world_axis.y, 1.0f, 1e-6f);
+  QT_EXPECT_NEAR(c.hinge_world_axis.z, 0.0f, 1e-6f);
+  // From x to y: the quaternions of the hinge between two axes.
+  QT_EXPECT_TRUE(Near(c.hinge_q1, Vector4{0.0f, 0.0f, -h, h}));
 }

@@ -1,5 +1,6 @@
 // Body pairs: the two spheres' overlap, pushes and contact point, touching and coincident spheres,
 // the contact drag's threshold and the touch callback.
+#include "game/camera/paths.h"
 #include "game/physics/body_pairs.h"
 #include "game/physics/body_math.h"
 #include "game/core/math/matrix.h"
@@ -223,6 +224,112 @@ QT_TEST(BodyPairs, EllipsoidPairs) {
   e->ellipsoid = 1;
   QT_EXPECT_EQ(FUN_0028ea70(s, e), 1);
   QT_EXPECT_NEAR(DynamicBodyPosition(&s->base)->x, -0.0500375f, 2e-6f);
+}
+
+// A of semi-axes 2, 0.5, 0.5 and a unit sphere B at d on y: s = 4 d^2 and F = l (1 - l) / (1 + 3 l),
+// whose most, 1/9 at l = 1/3, lies between the coarse search's values; s Fmax = 4 d^2 / 9, so they
+// just touch at d = 1.5. At 1.4, t = 1.5 / sqrt(1 - 5e-5) and A is pushed by 1.4 - t; a hair past
+// 1.5 they are apart though no coarse value shows it: the refined maximum does.
+QT_TEST(BodyPairs, TheEllipsoidsMaximumIsRefined) {
+  const struct {
+    const char* label;
+    f32 d;
+    s32 contact;
+  } cases[] = {{"1.4 apart", 1.4f, 1}, {"1.5000075 apart", 1.5000075f, 0}};
+  for (const auto& c : cases) {
+    SizedBody* a = Sphere(1.0f, 0.0f, true);
+    SizedBody* b = Sphere(1.0f, 0.0f);
+    a->proportions[0] = 2.0f;
+    a->proportions[1] = a->proportions[2] = 0.5f;
+    a->ellipsoid = 1;
+    const Vector4 at{0.0f, c.d, 0.0f, 1.0f};
+    FUN_00291d08(&b->base.rigid, &at);
+    FUN_00289368(&b->base.rigid);
+    if (FUN_0028ea70(a, b) != c.contact) QT_FAIL(c.label);
+    const f32 push = c.contact == 0 ? 0.0f : c.d - 1.5f / gm::Sqrt(1.0f - 5e-5f);
+    if (gm::Abs(a->base.push.y - push) > 1e-6f) QT_FAIL(c.label);
+  }
+}
+
+// Coincident centres part along the world's up taken through A's semi-axes: t = sum u_i a_i (u_i . y)
+// / sqrt(Fmax). A of semi-axes 2, 0.5, 0.5 and a sphere of 0.5: unturned, F = l (1 - l), the most
+// 0.25 at 0.5, so t = (0, 1, 0); its long axis turned onto y, F = l (1 - l) / (1 - 15/16 l), the
+// most 0.64 at 0.8, so t = (0, 2 / 0.8, 0). A is pushed by -t, B by 0.50005 t.
+QT_TEST(BodyPairs, CoincidentEllipsoidsPartAlongUp) {
+  const struct {
+    const char* label;
+    bool turned;
+    f32 t;
+  } cases[] = {{"unturned", false, 1.0f}, {"long axis up", true, 2.5f}};
+  for (const auto& c : cases) {
+    SizedBody* a = Sphere(1.0f, 0.0f, true);
+    InitMathConstants();  // the world's unit axes, as the game sets them at its start
+    SizedBody* b = Sphere(0.5f, 0.0f);
+    a->proportions[0] = 2.0f;
+    a->proportions[1] = a->proportions[2] = 0.5f;
+    a->ellipsoid = 1;
+    if (c.turned) {
+      Matrix4x4 m;
+      InitIdentityMatrix(&m);
+      m.m[0] = 0.0f, m.m[1] = 1.0f, m.m[4] = -1.0f, m.m[5] = 0.0f;
+      PlaceBodyAtMatrix(&a->base.rigid, &m);
+      FUN_00289368(&a->base.rigid);
+    }
+    if (FUN_0028ea70(a, b) != 1) QT_FAIL(c.label);
+    if (gm::Abs(a->base.push.y + c.t) > 1e-4f) QT_FAIL(c.label);
+    if (gm::Abs(b->base.push.y - 0.50005f * c.t) > 1e-4f) QT_FAIL(c.label);
+    if (gm::Abs(a->base.push.x) > 1e-6f || gm::Abs(a->base.push.z) > 1e-6f) QT_FAIL(c.label);
+    // B's share to the bit: 0.50005 is 0x3F000347.
+    if (b->base.push.y != -a->base.push.y * __builtin_bit_cast(f32, 0x3F000347u)) QT_FAIL(c.label);
+  }
+}
+
+// Coincident centres of a tilted ellipsoid A (semi-axes 2, 0.5, 1, rows u_i) and a sphere of 0.5: n_i
+// = u_i . y, and with q_i = 0.25 / a_i^2, F = l (1 - l) sum n_i^2 / ((1 - l) + l q_i), whose most a
+// fine scan finds; t = sum u_i a_i n_i / sqrt(Fmax) takes every row's part, and A is pushed by -t.
+QT_TEST(BodyPairs, CoincidentTiltedEllipsoidsPartAlongEachAxis) {
+  const f32 h = 0.70710677f;
+  const struct {
+    const char* label;
+    f32 rows[3][3];
+  } cases[] = {
+      {"half a right angle about z", {{h, h, 0}, {-h, h, 0}, {0, 0, 1}}},
+      {"half a right angle about x", {{1, 0, 0}, {0, h, h}, {0, -h, h}}},
+      {"the third axis up", {{1, 0, 0}, {0, 0, -1}, {0, 1, 0}}},
+  };
+  const f32 axes[3] = {2.0f, 0.5f, 1.0f};
+  for (const auto& c : cases) {
+    SizedBody* a = Sphere(1.0f, 0.0f, true);
+    InitMathConstants();  // the world's unit axes, as the game sets them at its start
+    SizedBody* b = Sphere(0.5f, 0.0f);
+    for (u32 i = 0; i < 3; ++i) a->proportions[i] = axes[i];
+    a->ellipsoid = 1;
+    Matrix4x4 m;
+    InitIdentityMatrix(&m);
+    for (u32 i = 0; i < 3; ++i)
+      for (u32 j = 0; j < 3; ++j) m.m[4 * i + j] = c.rows[i][j];
+    PlaceBodyAtMatrix(&a->base.rigid, &m);
+    FUN_00289368(&a->base.rigid);
+    double best = 0.0;
+    for (u32 k = 1; k < 100000; ++k) {
+      const double l = k / 100000.0;
+      double sum = 0.0;
+      for (u32 i = 0; i < 3; ++i) {
+        const double n = c.rows[i][1];
+        sum += n * n / ((1.0 - l) + l * 0.25 / (axes[i] * axes[i]));
+      }
+      const double f = l * (1.0 - l) * sum;
+      if (f > best) best = f;
+    }
+    f32 t[3] = {};
+    for (u32 i = 0; i < 3; ++i)
+      for (u32 j = 0; j < 3; ++j)
+        t[j] += static_cast<f32>(c.rows[i][j] * axes[i] * c.rows[i][1] / __builtin_sqrt(best));
+    if (FUN_0028ea70(a, b) != 1) QT_FAIL(c.label);
+    const f32 push[3] = {a->base.push.x, a->base.push.y, a->base.push.z};
+    for (u32 j = 0; j < 3; ++j)
+      if (gm::Abs(push[j] + t[j]) > 1e-4f) QT_FAIL(c.label);
+  }
 }
 
 // The sized pair operation meets two sized bodies as spheres unless either one's ellipsoid byte is

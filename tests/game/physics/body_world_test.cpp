@@ -165,6 +165,206 @@ QT_TEST(SphereWorld, WaterAndSolidInOneSubstep) {
   QT_EXPECT_EQ(qt::Calls("WaterEffectsAsked"), 1u);
 }
 
+// The buoyant force less 0.3 of the rise's speed: a buoyant body sinking at 4 is lifted by 1.2 more
+// than one at rest, and no body whose buoyancy factor is not above 0 feels the water's hold.
+QT_TEST(SphereWorld, BuoyancyHoldsBackTheSink) {
+  const struct {
+    const char* label;
+    f32 buoyancy, vy;
+    f32 more;  // the force over the buoyant body's at rest, or -1: no force
+  } cases[] = {
+      {"buoyant, at rest", 1.0f, 0.0f, 0.0f},
+      {"buoyant, sinking at 4", 1.0f, -4.0f, -0.3f * -4.0f},
+      {"buoyancy 0, sinking at 4", 0.0f, -4.0f, -1.0f},
+      {"no buoyancy, sinking at 4", -1.0f, -4.0f, -1.0f},
+  };
+  f32 at_rest = 0.0f;
+  for (const auto& c : cases) {
+    DynamicBody* body = BodyAt(0.4f, {false, true, false});
+    body->buoyancy = c.buoyancy;
+    const Vector4 v{0.0f, c.vy, 0.0f, 1.0f};
+    SetLinearVelocity(&body->rigid, &v);
+    FUN_0028e140(body);
+    const RigidBody& rb = body->rigid;
+    if (c.buoyancy > 0.0f && c.vy == 0.0f) at_rest = rb.substep_force.y;
+    if (c.more < 0.0f ? rb.substep_force.y != 0.0f : rb.substep_force.y != at_rest + c.more)
+      QT_FAIL(c.label);
+    if (rb.substep_force.x != 0.0f || rb.substep_force.z != 0.0f) QT_FAIL(c.label);
+    if (WaterState(body) != 12) QT_FAIL(c.label);
+  }
+  QT_EXPECT_GT(at_rest, 0.0f);
+}
+
+namespace {
+
+// The body turned so that its axis `up` (0 x, 1 y, 2 z) points up the world's y, a right-handed
+// turn; another value leaves it as it is. Not refreshed: the pass refreshes the body first.
+void TurnAxisUp(DynamicBody* body, u32 up) {
+  Matrix4x4 m;
+  InitIdentityMatrix(&m);
+  if (up == 0) m.m[0] = 0.0f, m.m[1] = 1.0f, m.m[4] = -1.0f, m.m[5] = 0.0f;
+  if (up == 2) m.m[5] = 0.0f, m.m[6] = -1.0f, m.m[9] = 1.0f, m.m[10] = 0.0f;
+  FUN_00291de0(&body->rigid, &m);
+}
+
+// An ellipsoid of radius 0.5 and the given stretch.
+void MakeEllipsoid(DynamicBody* body, f32 sx, f32 sy, f32 sz) {
+  auto* sized = reinterpret_cast<SizedBody*>(body);
+  sized->ellipsoid = 1;
+  sized->proportions[0] = sx;
+  sized->proportions[1] = sy;
+  sized->proportions[2] = sz;
+}
+
+}  // namespace
+
+// An ellipsoid meets the floor with the semi-axis that points down: the triangle is squeezed into
+// its unit sphere's space, the overlap found there is stretched back, half of it taken at once.
+QT_TEST(SphereWorld, EllipsoidTouchesWithItsSemiAxisDown) {
+  const struct {
+    const char* label;
+    f32 stretch[3];
+    u32 up;  // the body axis turned up
+    f32 y, after;
+  } cases[] = {
+      // Semi-axis 0.25 at 0.2: the overlap 0.05, half of it taken; a sphere would take 0.15.
+      {"squeezed on y", {1.0f, 0.5f, 1.0f}, 1, 0.2f, 0.225f},
+      {"squeezed on x, x turned up", {0.5f, 1.0f, 1.0f}, 0, 0.2f, 0.225f},
+      {"squeezed on z, z turned up", {1.0f, 1.0f, 0.5f}, 2, 0.2f, 0.225f},
+      {"squeezed on y, the floor out of its reach", {1.0f, 0.5f, 1.0f}, 1, 0.3f, 0.3f},
+  };
+  for (const auto& c : cases) {
+    DynamicBody* body = BodyAt(c.y, {true, false, false});
+    MakeEllipsoid(body, c.stretch[0], c.stretch[1], c.stretch[2]);
+    TurnAxisUp(body, c.up);
+    FUN_0028e140(body);
+    if (gm::Abs(DynamicBodyPosition(body)->y - c.after) > 1e-6f) QT_FAIL(c.label);
+    if (gm::Abs(body->push_out_sum.y - (c.after - c.y)) > 1e-6f) QT_FAIL(c.label);
+    if (gm::Abs(body->push_out_length - (c.after - c.y)) > 1e-6f) QT_FAIL(c.label);
+    QT_EXPECT_NEAR(DynamicBodyPosition(body)->x, 3.0f, 1e-6f);
+    QT_EXPECT_NEAR(DynamicBodyPosition(body)->z, -5.0f, 1e-6f);
+  }
+  // The water's lift is the overlap stretched back and turned up: 0.25 - 0.1 for a body 0.1 over
+  // the plane at 0.2, where a sphere would be lifted by 0.4.
+  const struct {
+    const char* label;
+    f32 stretch[3];
+    u32 up;
+  } lifts[] = {{"on y", {1.0f, 0.5f, 1.0f}, 1},
+               {"on x", {0.5f, 1.0f, 1.0f}, 0},
+               {"on z", {1.0f, 1.0f, 0.5f}, 2}};
+  for (const auto& c : lifts) {
+    DynamicBody* body = BodyAt(0.3f, {false, true, false});
+    MakeEllipsoid(body, c.stretch[0], c.stretch[1], c.stretch[2]);
+    TurnAxisUp(body, c.up);
+    body->buoyancy = 1.0f;
+    FUN_0028e140(body);
+    if (gm::Abs(body->rigid.substep_force.y - 0.15f * body->rigid.mass) > 1e-5f) QT_FAIL(c.label);
+  }
+}
+
+// Each solid touch of a pass is found from where the touches before it left the body: the body
+// over the floor's diagonal touches both triangles, by 0.1 and then by 0.05.
+QT_TEST(SphereWorld, TouchesOfOnePassFollowEachOther) {
+  DynamicBody* body = BodyAt(0.4f, {true, false, false});
+  const Vector4 on_diagonal = P(0, 0.4f, 0);
+  FUN_00291d08(&body->rigid, &on_diagonal);
+  FUN_0028e140(body);
+  QT_EXPECT_NEAR(DynamicBodyPosition(body)->y, 0.475f, 1e-6f);
+  QT_EXPECT_NEAR(body->push_out_sum.y, 0.075f, 1e-6f);
+  QT_EXPECT_NEAR(body->push_out_length, 0.075f, 1e-6f);
+}
+
+namespace {
+
+f32 LandedArg(u32 i) {
+  return __builtin_bit_cast(f32, static_cast<u32>(qt::CallArg("ObjectNodeLanded", 0, i)));
+}
+
+// A solid wall across the diagonal of the body's axes a and b (the third axis c, so that (a, b, c) is
+// (x, z, y) or a turn of it), its plane p_a + p_b = w facing away from the body.
+void GiveSlantedWall(DynamicBody* body, u32 a, u32 b, u32 c, f32 w) {
+  static Vector4 points[3];
+  const Vector4 centre = *DynamicBodyPosition(body);
+  const f32 uv[3][2] = {{-10, -11}, {10, -11}, {0, 9}};
+  for (u32 k = 0; k < 3; ++k) {
+    f32* p = &points[k].x;
+    p[a] = (&centre.x)[a] + uv[k][0];
+    p[b] = w - p[a];
+    p[c] = (&centre.x)[c] + uv[k][1];
+    points[k].w = 1.0f;
+  }
+  const u32 surfaces[1] = {kSolid};
+  qt::GiveChunkSurfaceTriangles(body->owner->chunk, points, surfaces, 1);
+}
+
+}  // namespace
+
+// An ellipsoid squeezed to 0.5 on one axis meets a slanted solid wall across that axis and another,
+// 0.3 of its unit sphere away. With the stretches s_a, s_b of the wall's two axes, the wall's normal
+// in that space is (s_a, s_b) / sqrt(s_a^2 + s_b^2) (sqrt 1.25 here) and the overlap 0.2, so the body
+// is pushed back by half of 0.2 (s_a^2, s_b^2) / sqrt 1.25. The answer runs along the normal of that
+// space (the overlap stretched back, then divided by the stretch), at the point of the ellipsoid's
+// surface facing the wall, stretched back: r (s_a^2, s_b^2) / sqrt 1.25.
+QT_TEST(SphereWorld, EllipsoidAgainstASlantedWall) {
+  const struct {
+    const char* label;
+    u32 a, b, c;  // the wall's axes and the third
+    f32 stretch[3];
+  } cases[] = {
+      {"squeezed on x, the wall across x and z", 0, 2, 1, {0.5f, 1.0f, 1.0f}},
+      {"squeezed on z, the wall across x and z", 0, 2, 1, {1.0f, 1.0f, 0.5f}},
+      {"squeezed on y, the wall across y and x", 1, 0, 2, {1.0f, 0.5f, 1.0f}},
+  };
+  for (const auto& c : cases) {
+    DynamicBody* body = BodyAt(1.0f, {false, false, false});
+    MakeEllipsoid(body, c.stretch[0], c.stretch[1], c.stretch[2]);
+    const f32 sa = c.stretch[c.a], sb = c.stretch[c.b];
+    const Vector4 start = *DynamicBodyPosition(body);
+    const f32* o = &start.x;
+    GiveSlantedWall(body, c.a, c.b, c.c, o[c.a] + o[c.b] + 0.3f * gm::Sqrt(1.25f));
+    body->friction = 0.0f;
+    body->drag = 0.0f;
+    body->spin_friction = 0.0f;
+    body->rolling_friction = 0.0f;
+    body->bits &= ~kBodyReportLanding;
+    Vector4 v{0.0f, 0.0f, 0.0f, 1.0f};  // head-on
+    (&v.x)[c.a] = (&v.x)[c.b] = 2.0f;
+    SetLinearVelocity(&body->rigid, &v);
+    const Vector4 before = body->rigid.momentum;
+    FUN_0028e140(body);
+    const f32 k = 0.5f * 0.2f / gm::Sqrt(1.25f);
+    const f32* x = &DynamicBodyPosition(body)->x;
+    const f32* sum = &body->push_out_sum.x;
+    if (gm::Abs(x[c.a] - (o[c.a] - sa * sa * k)) > 1e-5f) QT_FAIL(c.label);
+    if (gm::Abs(x[c.b] - (o[c.b] - sb * sb * k)) > 1e-5f) QT_FAIL(c.label);
+    if (gm::Abs(x[c.c] - o[c.c]) > 1e-6f) QT_FAIL(c.label);
+    if (gm::Abs(sum[c.a] + sa * sa * k) > 1e-5f || gm::Abs(sum[c.b] + sb * sb * k) > 1e-5f)
+      QT_FAIL(c.label);
+    if (gm::Abs(body->push_out_length - k * gm::Sqrt(1.0625f)) > 1e-5f) QT_FAIL(c.label);
+    if ((body->bits & kBodyReportLanding) == 0) QT_FAIL(c.label);
+    if (qt::Calls("ObjectNodeLanded") != 1) {
+      QT_FAIL(c.label);
+      continue;
+    }
+    // The landing's point: the body's centre and the contact point turned into the world.
+    const f32 r = 0.5f / gm::Sqrt(1.25f);
+    const f32 landed[3] = {LandedArg(2), LandedArg(3), LandedArg(4)};
+    if (gm::Abs(landed[c.a] - (x[c.a] + sa * sa * r)) > 1e-5f) QT_FAIL(c.label);
+    if (gm::Abs(landed[c.b] - (x[c.b] + sb * sb * r)) > 1e-5f) QT_FAIL(c.label);
+    if (gm::Abs(landed[c.c] - x[c.c]) > 1e-5f) QT_FAIL(c.label);
+    const f32 dp[3] = {body->rigid.momentum.x - before.x, body->rigid.momentum.y - before.y,
+                       body->rigid.momentum.z - before.z};
+    if (!(dp[c.a] < -0.1f)) QT_FAIL(c.label);  // turned back
+    if (gm::Abs(dp[c.b] - dp[c.a] * sb / sa) > 1e-5f) QT_FAIL(c.label);
+    if (gm::Abs(dp[c.c]) > 1e-6f) QT_FAIL(c.label);
+    // The angular impulse is the contact point across the linear one: its part on the third axis
+    // is c_a dp_b - c_b dp_a = r (s_a s_b - s_b^2) dp_a.
+    const f32 l = (&body->rigid.angular_momentum.x)[c.c];
+    if (gm::Abs(gm::Abs(l) - gm::Abs(r * (sa * sb - sb * sb) * dp[c.a])) > 1e-4f) QT_FAIL(c.label);
+  }
+}
+
 QT_TEST(HullWorld, SwitchedOffWithoutHullsOrTouchingNothing) {
   HullBody* off = HullAt(0.5f, {true, true, false});
   off->base.bits |= kBodyNoWorldContacts;
@@ -217,6 +417,30 @@ QT_TEST(HullWorld, SolidFloor) {
   QT_EXPECT_GT(h->base.rigid.momentum.y, -2.0f * h->base.rigid.mass);
 }
 
+// A solid touch asks the response to report a landing and drags the body after it; a triangle is met
+// wherever the hull's box meets the triangle's own box (here the floor's other triangle).
+QT_TEST(HullWorld, SolidTouchAnswersAndDrags) {
+  HullBody* h = HullAt(-0.2f, {true, false, false});
+  h->base.bits &= ~kBodyReportLanding;
+  const Vector4 fall{0.0f, -2.0f, 0.0f, 1.0f};
+  SetLinearVelocity(&h->base.rigid, &fall);
+  FUN_0028f728(h);
+  QT_EXPECT_EQ(h->base.bits & kBodyReportLanding, kBodyReportLanding);
+  // Sliding slower than the drag, without friction: stopped by the drag alone.
+  HullBody* slow = HullAt(-0.2f, {true, false, false});
+  slow->base.friction = 0.0f;
+  const Vector4 v{0.0005f / slow->base.rigid.mass, 0.0f, 0.0f, 1.0f};
+  SetLinearVelocity(&slow->base.rigid, &v);
+  FUN_0028f728(slow);
+  QT_EXPECT_EQ(slow->base.rigid.momentum.x, 0.0f);
+  // Over the floor's other triangle, (-10, -10), (-10, 10), (10, 10) in x and z.
+  HullBody* other = HullAt(-0.2f, {true, false, false});
+  const Vector4 at{-5.0f, -0.2f, 3.0f, 1.0f};
+  FUN_00291d08(&other->base.rigid, &at);
+  FUN_0028f728(other);
+  QT_EXPECT_NEAR(DynamicBodyPosition(&other->base)->y, -0.1f, 1e-6f);
+}
+
 QT_TEST(HullWorld, WaterAndTheRememberedLevel) {
   // Default buoyancy: the node is told, but no touch flag, callback or lift.
   HullBody* still = HullAt(0.1f, {false, true, false});
@@ -263,6 +487,24 @@ QT_TEST(HullWorld, WaterAndTheRememberedLevel) {
     if (qt::Calls("HullBodyLifted") != c.lifts) QT_FAIL(c.label);
     if (c.lifts != 0 && LiftedLevel(0) != level) QT_FAIL(c.label);
   }
+}
+
+// A buoyancy factor of exactly 0 is no buoyancy: not lifted in the water, nor toward a kept level
+// out of it.
+QT_TEST(HullWorld, BuoyancyZeroLiftsNothing) {
+  HullBody* in = HullAt(0.1f, {false, true, false});
+  RecordBuoyancy();
+  in->base.buoyancy = 0.0f;
+  FUN_0028f728(in);
+  QT_EXPECT_EQ(WaterState(&in->base), 12);
+  QT_EXPECT_EQ(qt::Calls("HullBodyLifted"), 0u);
+  HullBody* out = HullAt(3.0f, {false, true, false});
+  RecordBuoyancy();
+  out->base.buoyancy = 0.0f;
+  out->base.rigid.water_level = 10.0f;  // above the whole box
+  FUN_0028f728(out);
+  QT_EXPECT_EQ(WaterState(&out->base), -1);
+  QT_EXPECT_EQ(qt::Calls("HullBodyLifted"), 0u);
 }
 
 QT_TEST(ContactListBlocks, ReservedInOrderAfterFreeingTheOld) {
