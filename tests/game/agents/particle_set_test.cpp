@@ -1,6 +1,7 @@
 // An instance's particle set on the real particle code: entries added, removed and stopped by
 // kind, the per-frame update (release of an effectless entry, a failed emitter tried again,
-// emitters following their key point), and the object node's chunk change.
+// emitters following their key point), the object node's chunk change, the record's flags word
+// and count bound, and an emitter made looping or one-shot and released.
 #include "game/agents/node_operations.h"
 #include "game/agents/particle_set.h"
 #include "game/core/heap.h"
@@ -224,4 +225,75 @@ QT_TEST(ParticleSet, JointFollowingEmitter) {
   QT_EXPECT_EQ(qr::guest::ParticleEmitterSlotsUsed(), 1);
   QT_EXPECT_EQ(FUN_0023f088(none, s.node, h), -1);
   QT_EXPECT_EQ(qr::guest::ParticleEmitterSlotsUsed(), 0);
+}
+
+// The record's words: construction clears bits 0-5 of the flags word and keeps the rest; a trigger
+// kind of 5 in bits 0-3 (whatever bit 4 holds) marks the set, 13 or a missing definition does not;
+// removing the last entry moves nothing; a count word above eight is read as eight.
+QT_TEST(ParticleSet, TheRecordsWords) {
+  void* memory = MemoryAllocate(kParticleSetBytes);
+  memset(memory, 0xFF, kParticleSetBytes);
+  ParticleSet* set = InitParticleSet(memory);
+  QT_EXPECT_EQ(set->flags, 0xFFFFFFC0u);
+  QT_EXPECT_EQ(set->current_state, 0u);
+  QT_EXPECT_EQ(set->definitions[7], 0u);
+  QT_EXPECT_EQ(set->states[7], 0u);
+  const struct {
+    const char* label;
+    u32 trigger;
+    bool marks;
+  } triggers[] = {{"kind 5", 5, true}, {"kind 5 with bit 4", 0x15, true}, {"kind 13", 13, false},
+                  {"kind 4", 4, false}, {"kind 7", 7, false}};
+  for (const auto& t : triggers) {
+    ParticleSet* s = NewSet();
+    AddParticleEmitter(s, Address(NewDefinition(4, 0, true, t.trigger)));
+    if (((s->flags & kParticleSetHoldsKind5) != 0) != t.marks) QT_FAIL(t.label);
+    DestroyParticleSet(s, 1);
+  }
+  ParticleSet* s = NewSet();
+  AddParticleEmitter(s, 0);
+  QT_EXPECT_EQ(s->flags & kParticleSetHoldsKind5, 0u);
+  // The last entry removed: the entries before it stay as they were.
+  AddParticleEmitter(s, Address(NewDefinition(4)));
+  s->states[0] = 10;
+  s->states[1] = 11;
+  QT_EXPECT_EQ(RemoveParticleEmitter(s, 1), 1);
+  QT_EXPECT_EQ(ParticleSetCount(s), 1u);
+  QT_EXPECT_EQ(s->states[0], 10u);
+  QT_EXPECT_EQ(s->definitions[0], 0u);
+  QT_EXPECT_EQ(RemoveParticleEmitter(s, 0), 1);
+  QT_EXPECT_EQ(ParticleSetCount(s), 0u);
+  QT_EXPECT_EQ(RemoveParticleEmitter(s, 0), 0);
+  // A count of 12: slot 8 is past the entries.
+  s->flags = (s->flags & ~kParticleSetCountMask) | 12u;
+  QT_EXPECT_EQ(RemoveParticleEmitter(s, 8), 0);
+  QT_EXPECT_EQ(ParticleSetCount(s), 12u);
+  QT_EXPECT_EQ(RemoveParticleEmitter(s, 7), 1);
+  QT_EXPECT_EQ(ParticleSetCount(s), 7u);
+  DestroyParticleSet(s, 1);
+}
+
+// An emitter is made at the instance's position: looping for a definition attached to the instance
+// (byte 6 bit 5), else a one-shot effect; the release gives -1, without a call for a negative handle.
+QT_TEST(ParticleSet, EmittersMadeAndReleased) {
+  Scene s = Make();
+  const struct {
+    const char* label;
+    bool attached;
+    u8 frozen;  // a one-shot effect's emitter is frozen where it was made
+  } cases[] = {{"attached: looping", true, 0}, {"loose: one shot", false, 1}};
+  for (const auto& c : cases) {
+    KillParticles();
+    const s32 h = CreateParticleSetEmitter(Address(NewDefinition(4, 0, c.attached)), 4, 0, s.node);
+    if (h < 0) {
+      QT_FAIL(c.label);
+      continue;
+    }
+    const EmitterRuntime* e = EmitterAt(h);
+    if (e->frozen != c.frozen) QT_FAIL(c.label);
+    if (e->position[0] != 1.0f || e->position[1] != 2.0f || e->position[2] != 3.0f) QT_FAIL(c.label);
+    if (ReleaseParticleSetEmitter(0, h) != -1) QT_FAIL(c.label);
+    if (qr::guest::ParticleEmitterSlotsUsed() != 0) QT_FAIL(c.label);
+  }
+  QT_EXPECT_EQ(ReleaseParticleSetEmitter(0, -5), -1);
 }
