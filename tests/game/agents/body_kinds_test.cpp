@@ -3,6 +3,7 @@
 // link and the anchored body's corner springs.
 #include "game/agents/agent_body.h"
 #include "game/agents/motion_block.h"
+#include "game/agents/node_operations.h"
 #include "game/agents/trajectory.h"
 #include "game/core/clock.h"
 #include "game/core/math/rotation.h"
@@ -853,4 +854,29 @@ QT_TEST(BodyKinds, CornerSpringsTurnTheBodyBack) {
   QT_EXPECT_NEAR(t.x, 0.0f, 1e-3f);
   QT_EXPECT_NEAR(t.z, 0.0f, 1e-3f);
   QT_EXPECT_NEAR(t.y < 0.0f ? -t.y : t.y, 9.5746f, 2e-3f);
+}
+
+// The body's turn about an axis of its instance's matrix (identity here): axis 0 or 1 damps the
+// momentum along row 0, 2 along row 1, 3 along row 2; other axes and a node without a body nothing.
+QT_TEST(BodyKinds, BodyTurnAboutAnAxisByNumber) {
+  const struct {
+    const char* label;
+    u32 axis;
+    s32 row;  // the momentum component changed, -1 none
+  } cases[] = {{"axis 0", 0, 0}, {"axis 1", 1, 0}, {"axis 2", 2, 1}, {"axis 3", 3, 2}, {"axis 4", 4, -1}};
+  for (const auto& k : cases) {
+    Scene s = NewScene();
+    StartTrajectoryBlock(s.t, Block(2), &s.clock, s.agent);
+    DynamicBody* d = Dynamic(s.agent);
+    QT_ASSERT_NE(d, nullptr);
+    d->rigid.momentum = Vector4{1.0f, 1.0f, 1.0f, 0.0f};
+    FUN_00240948_n32(0, s.agent, k.axis, 0.5f);
+    const f32 m[3] = {d->rigid.momentum.x, d->rigid.momentum.y, d->rigid.momentum.z};
+    for (s32 i = 0; i < 3; ++i) {
+      if ((m[i] != 1.0f) != (i == k.row)) QT_FAIL(k.label);
+    }
+  }
+  Scene s = NewScene();
+  FUN_00240948_n32(0, s.agent, 0, 0.5f);  // no body: nothing to turn
+  QT_EXPECT_EQ(Dynamic(s.agent), nullptr);
 }
