@@ -297,3 +297,72 @@ QT_TEST(ParticleSet, EmittersMadeAndReleased) {
   }
   QT_EXPECT_EQ(ReleaseParticleSetEmitter(0, -5), -1);
 }
+
+// The emission frame an emitter follows, from the key point's matrix (the instance's, turned a
+// quarter about y, at (1, 2, 3)): flag bit 18 keeps the key point's rotation (else the identity),
+// bits 19-22 pick the axis mode (1: row 1 negated; 5: rows 0 and 1 swapped), bit 37 adds the offset
+// at +96 along the key point's rows. Run through the set's update (an attached emitter's frame) and
+// the joint-following emitter (a loose one's orientation).
+QT_TEST(ParticleSet, EmissionFrameByTheDefinitionsFlags) {
+  struct Case {
+    const char* label;
+    u32 low, high;  // the flags' words, beside the kind and the attach bit
+    Vector4 offset;
+    Vector4 row0, row1;  // the frame's rows 0 and 1
+    Vector4 at;          // the emission point
+  };
+  const Vector4 x{1, 0, 0, 0}, y{0, 1, 0, 0}, turned_x{0, 0, -1, 0};
+  const Case cases[] = {
+      {"no flags: identity rows", 0, 0, {0, 0, 0, 0}, x, y, {1, 2, 3, 1}},
+      {"bit 18: the key point's rotation", 1u << 18, 0, {0, 0, 0, 0}, turned_x, y, {1, 2, 3, 1}},
+      {"bit 17 only: identity rows", 1u << 17, 0, {0, 0, 0, 0}, x, y, {1, 2, 3, 1}},
+      {"axis mode 1: row 1 negated", 1u << 19, 0, {0, 0, 0, 0}, x, {0, -1, 0, 0}, {1, 2, 3, 1}},
+      {"axis mode 5, rotated: rows 0 and 1 swapped", (1u << 18) | (5u << 19), 0, {0, 0, 0, 0}, y,
+       turned_x, {1, 2, 3, 1}},
+      {"axis mode 1 with bit 23: still mode 1", (1u << 19) | (1u << 23), 0, {0, 0, 0, 0}, x,
+       {0, -1, 0, 0}, {1, 2, 3, 1}},
+      {"bit 37: the offset along the key point's rows", 0, 1u << 5, {2, 0, 0, 0}, x, y, {1, 2, 1, 1}},
+      {"bits 36 and 38: no offset", 0, (1u << 4) | (1u << 6), {2, 0, 0, 0}, x, y, {1, 2, 3, 1}},
+  };
+  auto rows_match = [](const Matrix4x4& m, const Vector4& r0, const Vector4& r1) {
+    const f32 want[8] = {r0.x, r0.y, r0.z, r0.w, r1.x, r1.y, r1.z, r1.w};
+    for (u32 i = 0; i < 8; ++i) {
+      if (!(__builtin_fabsf(m.m[i] - want[i]) < 1e-6f)) return false;
+    }
+    return true;
+  };
+  for (const Case& c : cases) {
+    for (u32 loose = 0; loose < 2; ++loose) {
+      Scene s = Make();
+      Matrix4x4& m = s.context->place->matrix;
+      m.m[0] = 0.0f, m.m[2] = -1.0f, m.m[8] = 1.0f, m.m[10] = 0.0f;
+      Definition* d = NewDefinition(4, 0, loose == 0);
+      u32 high = 0;
+      memcpy(&high, d->bytes + 4, 4);
+      high |= c.high;
+      memcpy(d->bytes + 0, &c.low, 4);
+      memcpy(d->bytes + 4, &high, 4);
+      memcpy(d->bytes + 96, &c.offset, 16);
+      s32 h = -1;
+      ParticleSet* set = nullptr;
+      if (loose == 0) {
+        set = NewSet();
+        AddParticleEmitter(set, Address(d));
+        UpdateParticleSet(set, s.node, nullptr);
+        h = set->handles[0];
+      } else {
+        h = FUN_0023f088(d, s.node, -1);
+      }
+      if (h < 0) {
+        QT_FAIL(c.label);
+        continue;
+      }
+      const EmitterRuntime* e = EmitterAt(h);
+      const Matrix4x4& frame = loose == 0 ? e->frame : e->orientation;
+      if (!rows_match(frame, c.row0, c.row1)) QT_FAIL(c.label);
+      if (e->position[0] != c.at.x || e->position[1] != c.at.y || e->position[2] != c.at.z)
+        QT_FAIL(c.label);
+      if (set != nullptr) DestroyParticleSet(set, 1);
+    }
+  }
+}
