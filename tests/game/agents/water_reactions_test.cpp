@@ -59,14 +59,16 @@ struct Pond {
     agent->water_point = Vector4{1.0f, 0.5f, 2.0f, 1.0f};
     agent->motion_word = 0;
   }
-  // A body under physics at (0, -1, 0) moving at v and spinning at `spin` about y.
+  // A body under physics at (3, -1, 4) moving at v and spinning at `spin` about y.
   RigidBody* Body(const Vector4& v, f32 spin, bool sized) {
     auto* body = qt::NewRecord<RigidBody>();
     body->node.table = qt::ClassTable::New(16).Entry(120, sized ? &Sized : &NotSized).address();
     body->mass = 1.0f;
     body->inverse_mass = 1.0f;
     InitIdentityMatrix(&body->body_to_world);
+    body->body_to_world.m[12] = 3.0f;
     body->body_to_world.m[13] = -1.0f;
+    body->body_to_world.m[14] = 4.0f;
     body->velocity = v;
     body->angular_velocity = Vector4{0.0f, spin, 0.0f, 0.0f};
     agent->rigid_body = qt::NewRecord<ObjectRigidBody>();
@@ -76,7 +78,7 @@ struct Pond {
   void At(s32 time) { clock->time = time; }
 };
 
-constexpr u16 kSplash = 3, kHitA = 5, kHitB = 9;  // loaded sounds
+constexpr u16 kSplash = 0, kHitA = 5, kHitB = 9;  // loaded sounds (the splash the first id)
 constexpr u16 kUnloaded = 12;                     // in no resource set
 constexpr u16 kParticle = 6;                      // the water's particle kind (system 7)
 
@@ -161,6 +163,9 @@ QT_TEST(WaterReactions, SkippingStone) {
       {"r 3, sized", {6.0f, -2.0f, 0.0f, 0.0f}, 10.0f, true, true, 1.74f},
       {"r 2.6, sized, spin 9.5", {5.2f, -2.0f, 0.0f, 0.0f}, 9.5f, true, true, 1.74f},
       {"rising", {10.0f, 2.0f, 0.0f, 0.0f}, 10.0f, false, false, 2.0f},
+      {"moving level", {10.0f, 0.0f, 0.0f, 0.0f}, 10.0f, false, false, 0.0f},
+      {"r exactly 3.5, not sized", {7.0f, -2.0f, 0.0f, 0.0f}, 10.0f, false, true, 1.74f},
+      {"rising slowly", {10.0f, 0.5f, 0.0f, 0.0f}, 10.0f, false, false, 0.5f},
   };
   for (const Case& k : cases) {
     Pond p;
@@ -169,6 +174,8 @@ QT_TEST(WaterReactions, SkippingStone) {
     if (!Near(body->velocity.y, k.vy) || !Near(body->velocity.x, k.v.x)) QT_FAIL(k.label);
     const f32 height = body->body_to_world.m[13];
     if (!Near(height, k.skips ? 0.5f : -1.0f)) QT_FAIL(k.label);
+    // Held at the water's height where it is: its x and z stay.
+    if (body->body_to_world.m[12] != 3.0f || body->body_to_world.m[14] != 4.0f) QT_FAIL(k.label);
   }
   // No body under physics: nothing skips (the Mover's velocity only places the splash).
   Pond p;
@@ -241,7 +248,11 @@ QT_TEST(WaterReactions, SplashAndWakeSoundsAndParticles) {
     } else {
       FUN_0022f9b0(p.agent, p.water, &up);
     }
-    if (VoicesTaken() != k.voices || !VoicesStartedWith(0.75f)) QT_FAIL(k.label);
+    // Played once, in group 0 (the host's group word 0x10000), with the default pitch (-1).
+    if (VoicesTaken() != k.voices || !VoicesStartedWith(0.75f, -1.0f, -0.99f)) QT_FAIL(k.label);
+    if (k.voices != 0 && (qt::CallArg("orve_audio_play_sound", 0, 7) != 1u ||
+                          qt::CallArg("orve_audio_play_sound", 0, 1) >> 16 != 1u))
+      QT_FAIL(k.label);
     if ((qr::guest::ParticleEmitterSlotsUsed() != 0) != k.particles) QT_FAIL(k.label);
   }
 }
@@ -283,5 +294,28 @@ QT_TEST(WaterReactions, ImpactSoundFromTheNodesRange) {
     const u32 voices = VoicesTaken();
     if (voices < k.fewest || voices > k.most || !VoicesStartedWith(0.8f, 0.93f, 1.07f))
       QT_FAIL(k.label);
+    if (voices != 0 && (qt::CallArg("orve_audio_play_sound", 0, 7) != 1u ||
+                        qt::CallArg("orve_audio_play_sound", 0, 1) >> 16 != 1u))
+      QT_FAIL(k.label);  // played once, in group 0
   }
+}
+
+// The velocity the reactions take: the body's under physics, else the mover's, else none at all.
+QT_TEST(WaterReactions, TheNodesVelocity) {
+  Pond p;
+  p.agent->mover->velocity = Vector4{1.0f, 2.0f, 3.0f, 0.0f};
+  Vector4 v{9.0f, 9.0f, 9.0f, 9.0f};
+  ObjectNodeVelocity(p.agent, &v);
+  QT_EXPECT_EQ(v.x, 1.0f);
+  QT_EXPECT_EQ(v.z, 3.0f);
+  p.Body(Vector4{-4.0f, 5.0f, 6.0f, 0.0f}, 0.0f, false);
+  ObjectNodeVelocity(p.agent, &v);
+  QT_EXPECT_EQ(v.x, -4.0f);
+  QT_EXPECT_EQ(v.y, 5.0f);
+  p.agent->rigid_body = nullptr;
+  p.agent->mover = nullptr;
+  ObjectNodeVelocity(p.agent, &v);
+  QT_EXPECT_EQ(v.x, 0.0f);
+  QT_EXPECT_EQ(v.y, 0.0f);
+  QT_EXPECT_EQ(v.z, 0.0f);
 }
