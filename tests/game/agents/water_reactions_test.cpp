@@ -20,6 +20,7 @@
 #include "game/testkit/instances/agent_kit.h"
 #include "game/testkit/instances/instances_kit.h"
 #include "game/testkit/objects/resources_kit.h"
+#include "game/testkit/particles/decal_kit.h"
 #include "game/testkit/particles/particle_kit.h"
 #include "game/testkit/physics/physics_kit.h"
 #include "game/testkit/qtest.h"
@@ -197,6 +198,7 @@ QT_TEST(WaterReactions, WakeOnlyWhenFast) {
   } cases[] = {
       {"slow", 2.0f, 0, false, false},
       {"fast", 2.5f, 0, false, true},
+      {"just past 2 (4.41 squared)", 2.1f, 0, false, true},
       {"fast, 0.4 s after a splash", 2.5f, kStart - 4 * kTicksPerSecond / 10, false, false},
       {"fast, suppressed", 2.5f, 0, true, false},
   };
@@ -243,11 +245,8 @@ QT_TEST(WaterReactions, SplashAndWakeSoundsAndParticles) {
     if (k.watched) qt::WatchWaterReactions(p.agent);
     p.agent->mover->velocity = k.v;
     p.agent->motion_word = static_cast<u32>(k.last);
-    if (k.entry) {
-      FUN_0022f6a8(p.agent, p.water);
-    } else {
-      FUN_0022f9b0(p.agent, p.water, &up);
-    }
+    const s32 answer = k.entry ? FUN_0022f6a8(p.agent, p.water) : FUN_0022f9b0(p.agent, p.water, &up);
+    if (answer != 0) QT_FAIL(k.label);
     // Played once, in group 0 (the host's group word 0x10000), with the default pitch (-1).
     if (VoicesTaken() != k.voices || !VoicesStartedWith(0.75f, -1.0f, -0.99f)) QT_FAIL(k.label);
     if (k.voices != 0 && (qt::CallArg("orve_audio_play_sound", 0, 7) != 1u ||
@@ -318,4 +317,22 @@ QT_TEST(WaterReactions, TheNodesVelocity) {
   QT_EXPECT_EQ(v.x, 0.0f);
   QT_EXPECT_EQ(v.y, 0.0f);
   QT_EXPECT_EQ(v.z, 0.0f);
+}
+
+// Moving in the water drops a decal around the wake point with the chance |v|^2 0.001 + 0.01, held
+// to 0.5: of eight wakes at speed 37 (seeds 1 to 8) some leave one and some do not.
+QT_TEST(WaterReactions, WakeDecalsByChance) {
+  u32 dropped = 0;
+  for (u32 i = 0; i < 8; ++i) {
+    Pond p;
+    qt::StartDecals(1u);
+    qt::UseDecalView(p.c->chunk);
+    qt::SeedLibraryRandom(i + 1);
+    p.agent->mover->velocity = Vector4{37.0f, 0.0f, 0.0f, 0.0f};
+    const Vector4 up{0.0f, 1.0f, 0.0f, 1.0f};
+    FUN_0022f9b0(p.agent, p.water, &up);
+    dropped += LevelDecals()->live_count;
+  }
+  QT_EXPECT_GT(dropped, 0u);
+  QT_EXPECT_LT(dropped, 8u);
 }
