@@ -6,6 +6,7 @@
 #include "game/agents/surface_reactions.h"
 #include "game/core/clock.h"
 #include "game/core/math/matrix.h"
+#include "game/core/object_place.h"
 #include "game/guest_map.h"
 #include "game/instances/instance_context.h"
 #include "game/instances/instance_node.h"
@@ -297,6 +298,24 @@ QT_TEST(WaterReactions, ImpactSoundFromTheNodesRange) {
                         qt::CallArg("orve_audio_play_sound", 0, 1) >> 16 != 1u))
       QT_FAIL(k.label);  // played once, in group 0
   }
+  // The sound is placed at the instance's position synced from its matrix: a stale position 5,000
+  // away is not where it plays, so it sounds as one at the listener does.
+  s32 levels[2] = {};
+  for (u32 stale = 0; stale < 2; ++stale) {
+    HeardPond p;
+    qt::SetNodeResource(&p.agent->prototype, GuestAddress(qt::GameObjectSpec(1).Sound(kHitA).Build()));
+    SetNodeSoundRange(&p.agent->prototype.base, 0, 0, -1.0f);
+    if (stale != 0) {
+      p.c->place->position = Vector4{5000.0f, 0.0f, 0.0f, 1.0f};
+      p.c->place->flags |= kPlaceTranslationNewer;
+    }
+    FUN_00230a28_n32(p.agent, 100.0f);
+    QT_ASSERT_EQ(VoicesTaken(), 1u);
+    const SoundVoice& v = SoundCores()[0].voices[__builtin_ctz(SoundCores()[0].busy_mask)];
+    levels[stale] = v.level_left + v.level_right;
+  }
+  QT_EXPECT_GT(levels[0], 0);
+  QT_EXPECT_EQ(levels[1], levels[0]);
 }
 
 // The velocity the reactions take: the body's under physics, else the mover's, else none at all.
