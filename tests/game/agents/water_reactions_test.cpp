@@ -176,8 +176,10 @@ QT_TEST(WaterReactions, SkippingStone) {
     if (!Near(body->velocity.y, k.vy) || !Near(body->velocity.x, k.v.x)) QT_FAIL(k.label);
     const f32 height = body->body_to_world.m[13];
     if (!Near(height, k.skips ? 0.5f : -1.0f)) QT_FAIL(k.label);
-    // Held at the water's height where it is: its x and z stay.
-    if (body->body_to_world.m[12] != 3.0f || body->body_to_world.m[14] != 4.0f) QT_FAIL(k.label);
+    // Held at the water's height where it is: its x and z stay, its position's w 1.
+    if (body->body_to_world.m[12] != 3.0f || body->body_to_world.m[14] != 4.0f ||
+        body->body_to_world.m[15] != 1.0f)
+      QT_FAIL(k.label);
   }
   // No body under physics: nothing skips (the Mover's velocity only places the splash).
   Pond p;
