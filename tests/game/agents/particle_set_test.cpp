@@ -13,6 +13,7 @@
 #include "game/loading/chunk_data.h"
 #include "game/physics/object_rigid_body.h"
 #include "game/testkit/builders.h"
+#include "game/testkit/heap_census.h"
 #include "game/testkit/instances/agent_kit.h"
 #include "game/testkit/particles/particle_kit.h"
 #include "game/testkit/qtest.h"
@@ -364,5 +365,27 @@ QT_TEST(ParticleSet, EmissionFrameByTheDefinitionsFlags) {
         QT_FAIL(c.label);
       if (set != nullptr) DestroyParticleSet(set, 1);
     }
+  }
+}
+
+// The destructor lets every entry's emitter go; it frees the set itself only with bit 0 of the
+// flags.
+QT_TEST(ParticleSet, TheDestructorByItsFlags) {
+  Scene s = Make();
+  const struct {
+    const char* label;
+    u32 flags;
+    bool freed;
+  } cases[] = {{"flags 1", 1, true}, {"flags 3", 3, true}, {"flags 2", 2, false}, {"flags 0", 0, false}};
+  for (const auto& c : cases) {
+    ParticleSet* set = NewSet();
+    AddParticleEmitter(set, Address(NewDefinition(4)));
+    AddParticleEmitter(set, Address(NewDefinition(8, 0, false)));
+    UpdateParticleSet(set, s.node, nullptr);
+    if (qr::guest::ParticleEmitterSlotsUsed() != 2) QT_FAIL(c.label);
+    const u32 held = qt::HeapItemsInUse();
+    DestroyParticleSet(set, c.flags);
+    if (qr::guest::ParticleEmitterSlotsUsed() != 0) QT_FAIL(c.label);
+    if (qt::HeapItemsInUse() != held - (c.freed ? 1u : 0u)) QT_FAIL(c.label);
   }
 }
