@@ -4,6 +4,7 @@
 #include "game/agents/agent_body.h"
 #include "game/agents/motion_block.h"
 #include "game/agents/node_operations.h"
+#include "game/agents/place_sync.h"
 #include "game/agents/trajectory.h"
 #include "game/core/clock.h"
 #include "game/core/math/rotation.h"
@@ -879,4 +880,36 @@ QT_TEST(BodyKinds, BodyTurnAboutAnAxisByNumber) {
   Scene s = NewScene();
   FUN_00240948_n32(0, s.agent, 0, 0.5f);  // no body: nothing to turn
   QT_EXPECT_EQ(Dynamic(s.agent), nullptr);
+}
+
+// A launch whose block asks for levelling (+108 bit 0x400) spins the body about the rows of the
+// levelled matrix, whose forward row is the instance's and whose up row is world up made square to
+// it, and stores its rotation: an instance rolled a quarter about its forward axis is set upright.
+// Without the bit the rolled matrix's row 0 is the spin's axis and the rotation stays.
+QT_TEST(BodyKinds, AgentLaunchLevelled) {
+  const struct {
+    const char* label;
+    bool level;
+    f32 wx, wy;  // |spin| along x and y
+  } cases[] = {{"levelled", true, 2.0f, 0.0f}, {"not levelled", false, 0.0f, 2.0f}};
+  const f32 h = 0.70710677f;
+  const Vector4 v{0.0f, 0.0f, 0.0f, 1.0f};
+  for (const auto& k : cases) {
+    Scene s = NewScene();
+    ObjectPlace* place = s.c->place;
+    place->rotation = Vector4{0.0f, 0.0f, h, h};
+    place->flags |= kPlaceRotationNewer;
+    MotionBlock* b = Block(2);
+    if (k.level) b->flags |= 0x400u;
+    LaunchAgent(s.agent, b, &v, 0.0f, 2.0f);
+    DynamicBody* d = Dynamic(s.agent);
+    QT_ASSERT_NE(d, nullptr);
+    const Vector4 w = d->rigid.angular_velocity;
+    if (!(__builtin_fabsf(__builtin_fabsf(w.x) - k.wx) < 1e-5f) ||
+        !(__builtin_fabsf(__builtin_fabsf(w.y) - k.wy) < 1e-5f) || !(__builtin_fabsf(w.z) < 1e-5f))
+      QT_FAIL(k.label);
+    SyncPlaceRotation(place);
+    const f32 roll = __builtin_fabsf(place->rotation.z);
+    if (!(__builtin_fabsf(roll - (k.level ? 0.0f : h)) < 1e-5f)) QT_FAIL(k.label);
+  }
 }
