@@ -230,7 +230,7 @@ QT_TEST(ParticleSet, JointFollowingEmitter) {
 
 // The record's words: construction clears bits 0-5 of the flags word and keeps the rest; a trigger
 // kind of 5 in bits 0-3 (whatever bit 4 holds) marks the set, 13 or a missing definition does not;
-// removing the last entry moves nothing; a count word above eight is read as eight.
+// a new entry's state is 0; removing the last entry moves nothing; a count word above eight is read as eight.
 QT_TEST(ParticleSet, TheRecordsWords) {
   void* memory = MemoryAllocate(kParticleSetBytes);
   memset(memory, 0xFF, kParticleSetBytes);
@@ -254,8 +254,14 @@ QT_TEST(ParticleSet, TheRecordsWords) {
   ParticleSet* s = NewSet();
   AddParticleEmitter(s, 0);
   QT_EXPECT_EQ(s->flags & kParticleSetHoldsKind5, 0u);
-  // The last entry removed: the entries before it stay as they were.
+  // A new entry's state starts at 0; its handle stays as it was.
+  s->states[1] = 99;
+  s->handles[1] = 5;
   AddParticleEmitter(s, Address(NewDefinition(4)));
+  QT_EXPECT_EQ(s->states[1], 0u);
+  QT_EXPECT_EQ(s->handles[1], 5);
+  s->handles[1] = -1;
+  // The last entry removed: the entries before it stay as they were.
   s->states[0] = 10;
   s->states[1] = 11;
   QT_EXPECT_EQ(RemoveParticleEmitter(s, 1), 1);
