@@ -395,3 +395,32 @@ QT_TEST(ParticleSet, TheDestructorByItsFlags) {
     if (qt::HeapItemsInUse() != held - (c.freed ? 1u : 0u)) QT_FAIL(c.label);
   }
 }
+
+// Only the entries below the count are the set's: removing one lets its emitter go and moves the
+// last entry in (also when it is the second to last), and neither the update nor the destructor
+// touches the words left past the count (a removal leaves the moved entry's words there).
+QT_TEST(ParticleSet, RemovalAndTheWordsPastTheCount) {
+  Scene s = Make();
+  ParticleSet* set = NewSet();
+  for (u32 i = 0; i < 3; ++i) AddParticleEmitter(set, Address(NewDefinition(4)));
+  UpdateParticleSet(set, s.node, nullptr);
+  QT_ASSERT_EQ(qr::guest::ParticleEmitterSlotsUsed(), 3);
+  const s32 last = set->handles[2];
+  set->states[2] = 22;
+  QT_EXPECT_EQ(RemoveParticleEmitter(set, 1), 1);  // the second to last
+  QT_EXPECT_EQ(qr::guest::ParticleEmitterSlotsUsed(), 2);
+  QT_EXPECT_EQ(set->handles[1], last);
+  QT_EXPECT_EQ(set->states[1], 22u);
+  // Entry 2's words still name the moved definition: with no handle there the update would make
+  // an emitter for it, and makes none.
+  set->handles[2] = -1;
+  UpdateParticleSet(set, s.node, nullptr);
+  QT_EXPECT_EQ(qr::guest::ParticleEmitterSlotsUsed(), 2);
+  // An emitter of another holder named past the count outlives the destructor.
+  const s32 other = FUN_0023f088(NewDefinition(4), s.node, -1);
+  QT_ASSERT_TRUE(other >= 0);
+  set->handles[2] = other;
+  DestroyParticleSet(set, 1);
+  QT_EXPECT_EQ(qr::guest::ParticleEmitterSlotsUsed(), 1);
+  QT_EXPECT_TRUE(EmitterAt(other) != nullptr);
+}
