@@ -341,6 +341,11 @@ QT_TEST(ParticleSet, EmissionFrameByTheDefinitionsFlags) {
   for (const Case& c : cases) {
     for (u32 loose = 0; loose < 2; ++loose) {
       Scene s = Make();
+      // Emitters of another holder are made until the next free slot is not 0: the one made here
+      // has a handle above 0 and is still placed on the frame it is made in.
+      do {
+        QT_ASSERT_TRUE(FUN_0023f088(NewDefinition(4), s.node, -1) >= 0);
+      } while (qr::guest::ParticleEmitterFreeSlots()[qr::guest::ParticleEmitterSlotsUsed()] == 0);
       Matrix4x4& m = s.context->place->matrix;
       m.m[0] = 0.0f, m.m[2] = -1.0f, m.m[8] = 1.0f, m.m[10] = 0.0f;
       Definition* d = NewDefinition(4, 0, loose == 0);
@@ -423,4 +428,29 @@ QT_TEST(ParticleSet, RemovalAndTheWordsPastTheCount) {
   DestroyParticleSet(set, 1);
   QT_EXPECT_EQ(qr::guest::ParticleEmitterSlotsUsed(), 1);
   QT_EXPECT_TRUE(EmitterAt(other) != nullptr);
+}
+
+// The handles the update stores: a failed creation's answer (-1) over whatever negative word was
+// there, and -1 for every entry whose definition lost its effect, whichever slot its emitter had.
+QT_TEST(ParticleSet, TheHandlesTheUpdateStores) {
+  Scene s = Make();
+  ParticleSet* set = NewSet();
+  Definition* first = NewDefinition(4);
+  Definition* second = NewDefinition(8, 0, false);
+  AddParticleEmitter(set, Address(first));
+  AddParticleEmitter(set, Address(second));
+  AddParticleEmitter(set, Address(NewDefinition(0x7000)));  // never made
+  set->handles[2] = -5;
+  UpdateParticleSet(set, s.node, nullptr);
+  QT_EXPECT_EQ(set->handles[2], -1);
+  QT_ASSERT_TRUE(set->handles[0] >= 0 && set->handles[1] >= 0);
+  QT_EXPECT_NE(set->handles[0], set->handles[1]);  // one of them above 0
+  const s16 none = -1;
+  memcpy(first->bytes + 12, &none, 2);
+  memcpy(second->bytes + 12, &none, 2);
+  UpdateParticleSet(set, s.node, nullptr);
+  QT_EXPECT_EQ(set->handles[0], -1);
+  QT_EXPECT_EQ(set->handles[1], -1);
+  QT_EXPECT_EQ(qr::guest::ParticleEmitterSlotsUsed(), 0);
+  DestroyParticleSet(set, 1);
 }
