@@ -298,6 +298,7 @@ QT_TEST(ParticleSet, EmittersMadeAndReleased) {
     }
     const EmitterRuntime* e = EmitterAt(h);
     if (e->frozen != c.frozen) QT_FAIL(c.label);
+    if (e->cycles_left != 0) QT_FAIL(c.label);  // its system's own, not a count given at the start
     if (e->position[0] != 1.0f || e->position[1] != 2.0f || e->position[2] != 3.0f) QT_FAIL(c.label);
     if (ReleaseParticleSetEmitter(0, h) != -1) QT_FAIL(c.label);
     if (qr::guest::ParticleEmitterSlotsUsed() != 0) QT_FAIL(c.label);
@@ -308,8 +309,8 @@ QT_TEST(ParticleSet, EmittersMadeAndReleased) {
 // The emission frame an emitter follows, from the key point's matrix (the instance's, turned a
 // quarter about y, at (1, 2, 3)): flag bit 18 keeps the key point's rotation (else the identity),
 // bits 19-22 pick the axis mode (1: row 1 negated; 5: rows 0 and 1 swapped), bit 37 adds the offset
-// at +96 along the key point's rows. Run through the set's update (an attached emitter's frame) and
-// the joint-following emitter (a loose one's orientation).
+// at +96 along the key point's rows. Run through the set's update and the joint-following emitter,
+// for an attached emitter (its frame) and a loose one (its orientation).
 QT_TEST(ParticleSet, EmissionFrameByTheDefinitionsFlags) {
   struct Case {
     const char* label;
@@ -339,7 +340,9 @@ QT_TEST(ParticleSet, EmissionFrameByTheDefinitionsFlags) {
     return true;
   };
   for (const Case& c : cases) {
-    for (u32 loose = 0; loose < 2; ++loose) {
+    for (u32 run = 0; run < 4; ++run) {
+      const bool through_set = run < 2;
+      const bool loose = run % 2 == 1;
       Scene s = Make();
       // Emitters of another holder are made until the next free slot is not 0: the one made here
       // has a handle above 0 and is still placed on the frame it is made in.
@@ -348,7 +351,7 @@ QT_TEST(ParticleSet, EmissionFrameByTheDefinitionsFlags) {
       } while (qr::guest::ParticleEmitterFreeSlots()[qr::guest::ParticleEmitterSlotsUsed()] == 0);
       Matrix4x4& m = s.context->place->matrix;
       m.m[0] = 0.0f, m.m[2] = -1.0f, m.m[8] = 1.0f, m.m[10] = 0.0f;
-      Definition* d = NewDefinition(4, 0, loose == 0);
+      Definition* d = NewDefinition(4, 0, !loose);
       u32 high = 0;
       memcpy(&high, d->bytes + 4, 4);
       high |= c.high;
@@ -357,7 +360,7 @@ QT_TEST(ParticleSet, EmissionFrameByTheDefinitionsFlags) {
       memcpy(d->bytes + 96, &c.offset, 16);
       s32 h = -1;
       ParticleSet* set = nullptr;
-      if (loose == 0) {
+      if (through_set) {
         set = NewSet();
         AddParticleEmitter(set, Address(d));
         UpdateParticleSet(set, s.node, nullptr);
@@ -370,7 +373,7 @@ QT_TEST(ParticleSet, EmissionFrameByTheDefinitionsFlags) {
         continue;
       }
       const EmitterRuntime* e = EmitterAt(h);
-      const Matrix4x4& frame = loose == 0 ? e->frame : e->orientation;
+      const Matrix4x4& frame = loose ? e->orientation : e->frame;
       if (!rows_match(frame, c.row0, c.row1)) QT_FAIL(c.label);
       if (e->position[0] != c.at.x || e->position[1] != c.at.y || e->position[2] != c.at.z)
         QT_FAIL(c.label);
