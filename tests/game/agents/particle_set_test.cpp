@@ -405,8 +405,8 @@ QT_TEST(ParticleSet, TheDestructorByItsFlags) {
 }
 
 // Only the entries below the count are the set's: removing one lets its emitter go and moves the
-// last entry in (also when it is the second to last), and neither the update nor the destructor
-// touches the words left past the count (a removal leaves the moved entry's words there).
+// last entry in (also when it is the second to last), and neither the update, the hand-over nor the
+// destructor touches the words left past the count (a removal leaves the moved entry's words there).
 QT_TEST(ParticleSet, RemovalAndTheWordsPastTheCount) {
   Scene s = Make();
   ParticleSet* set = NewSet();
@@ -424,10 +424,19 @@ QT_TEST(ParticleSet, RemovalAndTheWordsPastTheCount) {
   set->handles[2] = -1;
   UpdateParticleSet(set, s.node, nullptr);
   QT_EXPECT_EQ(qr::guest::ParticleEmitterSlotsUsed(), 2);
-  // An emitter of another holder named past the count outlives the destructor.
+  // An emitter of another holder named past the count is not handed over with the set's, and
+  // outlives the destructor.
   const s32 other = FUN_0023f088(NewDefinition(4), s.node, -1);
   QT_ASSERT_TRUE(other >= 0);
   set->handles[2] = other;
+  ChunkData* before = EmitterAt(other)->owner_chunk;
+  ChunkData* next = qt::NewRecord<ChunkData>();
+  u8 message[8] = {};
+  const u32 chunk = GuestAddress(next);
+  memcpy(message + 4, &chunk, 4);
+  HandOverParticleSet(set, 0, message);
+  QT_EXPECT_TRUE(EmitterAt(set->handles[1])->owner_chunk == next);
+  QT_EXPECT_TRUE(EmitterAt(other)->owner_chunk == before);
   DestroyParticleSet(set, 1);
   QT_EXPECT_EQ(qr::guest::ParticleEmitterSlotsUsed(), 1);
   QT_EXPECT_TRUE(EmitterAt(other) != nullptr);
