@@ -913,3 +913,15 @@ QT_TEST(BodyKinds, AgentLaunchLevelled) {
     if (!(__builtin_fabsf(roll - (k.level ? 0.0f : h)) < 1e-5f)) QT_FAIL(k.label);
   }
 }
+
+// A launch tells the instance its own touches (context flag 0x8000) itself, also on a block whose
+// start makes no dynamic body (a cycle), and sets no other context flag.
+QT_TEST(BodyKinds, AgentLaunchOnABlockWithoutABody) {
+  Scene s = NewScene();
+  s.c->flags &= ~0x8000u;
+  const u32 before = s.c->flags;
+  const Vector4 v{1.0f, 0.0f, 0.0f, 1.0f};
+  LaunchAgent(s.agent, Block(0), &v, 0.0f, 0.0f);
+  QT_EXPECT_EQ(Dynamic(s.agent), nullptr);
+  QT_EXPECT_EQ(s.c->flags ^ before, 0x8000u);
+}
