@@ -466,3 +466,37 @@ QT_TEST(ParticleSet, TheHandlesTheUpdateStores) {
   QT_EXPECT_EQ(qr::guest::ParticleEmitterSlotsUsed(), 0);
   DestroyParticleSet(set, 1);
 }
+
+// The joint-following emitter in either slot: one made in emitter slot 0 is placed on its key point
+// (turned here, with flag bit 18) in the call that makes it, attached or loose, with its system's
+// own cycles; one above slot 0 is let go by a descriptor without a kind.
+QT_TEST(ParticleSet, JointFollowingEmitterInEitherSlot) {
+  const s16* free_slots = qr::guest::ParticleEmitterFreeSlots();
+  for (u32 loose = 0; loose < 2; ++loose) {
+    Scene s = Make();
+    Matrix4x4& m = s.context->place->matrix;
+    m.m[0] = 0.0f, m.m[2] = -1.0f, m.m[8] = 1.0f, m.m[10] = 0.0f;
+    while (free_slots[qr::guest::ParticleEmitterSlotsUsed()] != 0) {
+      QT_ASSERT_TRUE(FUN_0023f088(NewDefinition(8), s.node, -1) >= 0);
+    }
+    Definition* d = NewDefinition(4, 0, loose == 0);
+    const u32 low = 1u << 18;
+    memcpy(d->bytes + 0, &low, 4);
+    const s32 h = FUN_0023f088(d, s.node, -1);
+    QT_ASSERT_EQ(h, 0);
+    const EmitterRuntime* e = EmitterAt(h);
+    const Matrix4x4& frame = loose != 0 ? e->orientation : e->frame;
+    QT_EXPECT_NEAR(frame.m[2], -1.0f, 1e-6f);  // row 0 the key point's, turned
+    QT_EXPECT_NEAR(frame.m[0], 0.0f, 1e-6f);
+    QT_EXPECT_EQ(e->cycles_left, 0);
+  }
+  Scene s = Make();
+  while (free_slots[qr::guest::ParticleEmitterSlotsUsed()] == 0) {
+    QT_ASSERT_TRUE(FUN_0023f088(NewDefinition(8), s.node, -1) >= 0);
+  }
+  const s32 h = FUN_0023f088(NewDefinition(4), s.node, -1);
+  QT_ASSERT_TRUE(h > 0);
+  const s32 used = qr::guest::ParticleEmitterSlotsUsed();
+  QT_EXPECT_EQ(FUN_0023f088(NewDefinition(-1), s.node, h), -1);
+  QT_EXPECT_EQ(qr::guest::ParticleEmitterSlotsUsed(), used - 1);
+}
