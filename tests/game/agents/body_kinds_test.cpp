@@ -925,3 +925,32 @@ QT_TEST(BodyKinds, AgentLaunchOnABlockWithoutABody) {
   QT_EXPECT_EQ(Dynamic(s.agent), nullptr);
   QT_EXPECT_EQ(s.c->flags ^ before, 0x8000u);
 }
+
+// Levelling keeps the instance's forward row, pitch and all, and stands the up row square to it in
+// the plane of world up: an instance looking along (0.8, 0.6, 0) and rolled a quarter ends with that
+// forward row, up (-0.6, 0.8, 0) and its right row (0, 0, -1) as the spin's axis.
+QT_TEST(BodyKinds, AgentLaunchLevelledKeepsTheForwardRow) {
+  Scene s = NewScene();
+  ObjectPlace* place = s.c->place;
+  RotateAndTranslate(place);
+  const f32 rows[3][3] = {{-0.6f, 0.8f, 0.0f}, {0.0f, 0.0f, 1.0f}, {0.8f, 0.6f, 0.0f}};
+  for (u32 r = 0; r < 3; ++r) {
+    for (u32 k = 0; k < 3; ++k) place->matrix.m[4 * r + k] = rows[r][k];
+  }
+  place->flags = (place->flags & ~kPlaceRotationNewer) | kPlaceMatrixNewer;
+  MotionBlock* b = Block(2);
+  b->flags |= 0x400u;
+  const Vector4 v{0.0f, 0.0f, 0.0f, 1.0f};
+  LaunchAgent(s.agent, b, &v, 0.0f, 2.0f);
+  DynamicBody* d = Dynamic(s.agent);
+  QT_ASSERT_NE(d, nullptr);
+  const Vector4 w = d->rigid.angular_velocity;
+  QT_EXPECT_NEAR(w.x, 0.0f, 1e-5f);
+  QT_EXPECT_NEAR(w.y, 0.0f, 1e-5f);
+  QT_EXPECT_NEAR(__builtin_fabsf(w.z), 2.0f, 1e-5f);
+  RotateAndTranslate(place);
+  const f32 levelled[2][3] = {{-0.6f, 0.8f, 0.0f}, {0.8f, 0.6f, 0.0f}};  // rows 1 and 2
+  for (u32 r = 0; r < 2; ++r) {
+    for (u32 k = 0; k < 3; ++k) QT_EXPECT_NEAR(place->matrix.m[4 * (r + 1) + k], levelled[r][k], 1e-5f);
+  }
+}
