@@ -915,15 +915,23 @@ QT_TEST(BodyKinds, AgentLaunchLevelled) {
 }
 
 // A launch tells the instance its own touches (context flag 0x8000) itself, also on a block whose
-// start makes no dynamic body (a cycle), and sets no other context flag.
+// start makes no dynamic body (a cycle), and sets no other context flag; it gives the node its
+// object rigid body and runs the block on a fresh trajectory, the old one let go.
 QT_TEST(BodyKinds, AgentLaunchOnABlockWithoutABody) {
   Scene s = NewScene();
   s.c->flags &= ~0x8000u;
   const u32 before = s.c->flags;
+  s.t->state |= 0x80000000u;  // a mark only the old trajectory carries
+  QT_ASSERT_TRUE(s.agent->rigid_body == nullptr);
   const Vector4 v{1.0f, 0.0f, 0.0f, 1.0f};
-  LaunchAgent(s.agent, Block(0), &v, 0.0f, 0.0f);
+  MotionBlock* b = Block(0);
+  LaunchAgent(s.agent, b, &v, 0.0f, 0.0f);
   QT_EXPECT_EQ(Dynamic(s.agent), nullptr);
   QT_EXPECT_EQ(s.c->flags ^ before, 0x8000u);
+  QT_EXPECT_TRUE(s.agent->rigid_body != nullptr);
+  QT_ASSERT_TRUE(s.agent->trajectory != nullptr);
+  QT_EXPECT_TRUE(CurrentBlock(s.agent->trajectory) == b);
+  QT_EXPECT_EQ(s.agent->trajectory->state & 0x80000000u, 0u);
 }
 
 // Levelling keeps the instance's forward row, pitch and all, and stands the up row square to it in
