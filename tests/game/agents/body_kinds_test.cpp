@@ -961,4 +961,27 @@ QT_TEST(BodyKinds, AgentLaunchLevelledKeepsTheForwardRow) {
   for (u32 r = 0; r < 2; ++r) {
     for (u32 k = 0; k < 3; ++k) QT_EXPECT_NEAR(place->matrix.m[4 * (r + 1) + k], levelled[r][k], 1e-5f);
   }
+  // The first rate alone spins about row 1: the levelled (-0.6, 0.8, 0), else the rolled (0, 0, 1).
+  const struct {
+    const char* label;
+    bool level;
+    Vector4 spin;
+  } firsts[] = {{"levelled", true, {-1.2f, 1.6f, 0.0f, 0.0f}}, {"not levelled", false, {0.0f, 0.0f, 2.0f, 0.0f}}};
+  for (const auto& k : firsts) {
+    Scene f = NewScene();
+    RotateAndTranslate(f.c->place);
+    for (u32 r = 0; r < 3; ++r) {
+      for (u32 i = 0; i < 3; ++i) f.c->place->matrix.m[4 * r + i] = rows[r][i];
+    }
+    f.c->place->flags = (f.c->place->flags & ~kPlaceRotationNewer) | kPlaceMatrixNewer;
+    MotionBlock* fb = Block(2);
+    if (k.level) fb->flags |= 0x400u;
+    LaunchAgent(f.agent, fb, &v, 2.0f, 0.0f);
+    DynamicBody* fd = Dynamic(f.agent);
+    QT_ASSERT_NE(fd, nullptr);
+    const Vector4 got = fd->rigid.angular_velocity;
+    if (!(__builtin_fabsf(got.x - k.spin.x) < 1e-5f) || !(__builtin_fabsf(got.y - k.spin.y) < 1e-5f) ||
+        !(__builtin_fabsf(got.z - k.spin.z) < 1e-5f))
+      QT_FAIL(k.label);
+  }
 }
