@@ -915,13 +915,16 @@ QT_TEST(BodyKinds, AgentLaunchLevelled) {
 }
 
 // A launch tells the instance its own touches (context flag 0x8000) itself, also on a block whose
-// start makes no dynamic body (a cycle), and sets no other context flag; it gives the node its
-// object rigid body and runs the block on a fresh trajectory, the old one let go.
+// start makes no dynamic body (a cycle), and sets no other context flag; it clears the old queued
+// record, gives the node its object rigid body and runs the block on a fresh trajectory, the old
+// one let go.
 QT_TEST(BodyKinds, AgentLaunchOnABlockWithoutABody) {
   Scene s = NewScene();
   s.c->flags &= ~0x8000u;
   const u32 before = s.c->flags;
   s.t->state |= 0x80000000u;  // a mark only the old trajectory carries
+  s.agent->queued_motion = GuestAddress(Block(0));  // an old queued record, flagged (bit 18)
+  s.agent->prototype.flags |= 1u << 18;
   QT_ASSERT_TRUE(s.agent->rigid_body == nullptr);
   const Vector4 v{1.0f, 0.0f, 0.0f, 1.0f};
   MotionBlock* b = Block(0);
@@ -932,6 +935,8 @@ QT_TEST(BodyKinds, AgentLaunchOnABlockWithoutABody) {
   QT_ASSERT_TRUE(s.agent->trajectory != nullptr);
   QT_EXPECT_TRUE(CurrentBlock(s.agent->trajectory) == b);
   QT_EXPECT_EQ(s.agent->trajectory->state & 0x80000000u, 0u);
+  QT_EXPECT_EQ(s.agent->queued_motion, GuestAddress(b));
+  QT_EXPECT_EQ(s.agent->prototype.flags & (1u << 18), 0u);  // the old record's queue cleared
 }
 
 // Levelling keeps the instance's forward row, pitch and all, and stands the up row square to it in
