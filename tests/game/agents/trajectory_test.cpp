@@ -87,6 +87,12 @@ QT_TEST(Trajectory, StartPassesOnAndTakesPhases) {
   StartTrajectoryBlock(s.t, next, &s.clock, s.agent);
   QT_EXPECT_EQ(next->flags & (1u << 13), 1u << 13);
   QT_EXPECT_EQ(next->class_mask, 0x31u);
+  // A block after one without bit 13 does not take it.
+  Scene u = NewScene();
+  StartTrajectoryBlock(u.t, Cycle(0, 0.0f), &u.clock, u.agent);
+  MotionBlock* third = Cycle(0, 0.0f);
+  StartTrajectoryBlock(u.t, third, &u.clock, u.agent);
+  QT_EXPECT_EQ(third->flags & (1u << 13), 0u);
   QT_EXPECT_EQ(s.t->state & kTrajectoryStateCounter, 0u);
   QT_EXPECT_EQ(s.t->start_time, 40u);
   QT_EXPECT_EQ(s.t->phase[0], 10430);  // truncated toward zero
