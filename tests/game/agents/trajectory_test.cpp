@@ -99,6 +99,34 @@ QT_TEST(Trajectory, StartPassesOnAndTakesPhases) {
   QT_EXPECT_EQ(s.t->phase[1], -5215);
   QT_EXPECT_EQ(s.t->start_phase[1], -5215);
   QT_EXPECT_EQ(s.t->pose.measure, 1.0f / s.agent->radius);
+  // Bits 20-22 of the state take the block's reference (its flags' bits 0-2), the bits about them
+  // kept.
+  s.t->state |= (7u << 20) | (1u << 19) | (1u << 23);
+  StartTrajectoryBlock(s.t, Cycle(0, 0.0f, 0, 2u), &s.clock, s.agent);
+  QT_EXPECT_EQ((s.t->state >> 19) & 0x1Fu, 0x11u | (2u << 1));
+  // Bit 16 + i of the mode randomises channel i's start phase alone: the others keep theirs
+  // exactly (1 and 0.5 radians), the randomised one is not always its own over sixteen starts.
+  const struct {
+    u32 channel;
+  } randomised[] = {{0}, {1}, {2}};
+  for (const auto& r : randomised) {
+    qt::SeedLibraryRandom(3);
+    bool moved = false;
+    for (u32 i = 0; i < 16; ++i) {
+      MotionBlock* one = Cycle(0, 0.0f, 1u << (16 + r.channel));
+      for (u32 c = 0; c < 3; ++c) one->phase[c] = c == r.channel ? 0.25f : (c == 0 ? 1.0f : 0.5f);
+      StartTrajectoryBlock(s.t, one, &s.clock, s.agent);
+      for (u32 c = 0; c < 3; ++c) {
+        if (c == r.channel) {
+          if (s.t->phase[c] < -2608 || s.t->phase[c] > 2608) QT_FAIL("randomised within the phase");
+          if (s.t->phase[c] != 2607) moved = true;
+        } else if (s.t->phase[c] != (c == 0 ? 10430 : 5215)) {
+          QT_FAIL("a channel not randomised keeps its phase");
+        }
+      }
+    }
+    QT_EXPECT_TRUE(moved);
+  }
   // Randomised phases stay within plus or minus the start phase.
   qt::SeedLibraryRandom(7);
   for (u32 i = 0; i < 16; ++i) {
