@@ -1,10 +1,13 @@
 // The trajectory: starting blocks on it (what a block inherits, the cycle's phases, the start pose
 // of an attached instance), the cycle controller's outputs by frame mode, fade-out and ramp-in, the
-// stuck-track reset, the body kinds' stuck count, and the node operations that start blocks once.
+// stuck-track reset, the body kinds' stuck count, the node operations that start blocks once, and
+// the stop and the record's destructor.
 #include "game/agents/trajectory.h"
 
+#include "game/agents/agent_body.h"
 #include "game/agents/focus.h"
 #include "game/agents/motion_block.h"
+#include "game/agents/object_node_parts.h"
 #include "game/agents/place_sync.h"
 #include "game/agents/packet_node.h"
 #include "game/agents/steering.h"
@@ -19,6 +22,7 @@
 #include "game/physics/object_rigid_body.h"
 #include "game/physics/rigid_body.h"
 #include "game/testkit/builders.h"
+#include "game/testkit/heap_census.h"
 #include "game/testkit/instances/agent_kit.h"
 #include "game/testkit/instances/instances_kit.h"
 #include "game/testkit/qtest.h"
@@ -476,5 +480,44 @@ QT_TEST(Trajectory, BodyTurnsTowardTheFocus) {
     if (s.agent->mover->previous_velocity.x != (k.dynamic ? 9.0f : 0.0f)) QT_FAIL(k.label);
     const Vector4 q = body->frame_torque;
     if (!Near(q.x, k.torque.x) || !Near(q.y, k.torque.y) || !Near(q.z, k.torque.z)) QT_FAIL(k.label);
+  }
+}
+
+// Stopping marks the trajectory stopped, lets the node's object rigid body go only for a block of
+// kinds 1 to 3, and frees the candidate list; the record's destructor frees the list, and the
+// record with bit 0 of its flags.
+QT_TEST(Trajectory, StopAndDestroy) {
+  const struct {
+    const char* label;
+    u32 kind;
+    bool releases;
+  } cases[] = {{"kind 0", 0, false}, {"kind 1", 1, true}, {"kind 2", 2, true}, {"kind 3", 3, true},
+               {"kind 4", 4, false}, {"kind 7", 7, false}};
+  for (const auto& k : cases) {
+    Scene s = NewScene();
+    MotionBlock* b = Cycle(0, 0.0f);
+    b->mode = k.kind << 28;
+    s.t->pose.active_motion = reinterpret_cast<TrajectoryMotion*>(b);
+    QT_ASSERT_TRUE(GetOrCreateBody(s.agent) != nullptr);
+    const u32 items = qt::HeapItemsInUse();
+    s.t->pose.candidates = GuestAddress(MemoryAllocate(64));
+    StopTrajectory(s.t, s.agent);
+    if ((s.t->state & kTrajectoryStateStopped) == 0 || s.t->pose.candidates != 0) QT_FAIL(k.label);
+    if ((s.agent->rigid_body == nullptr) != k.releases) QT_FAIL(k.label);
+    if (qt::HeapItemsInUse() != items - (k.releases ? 1u : 0u)) QT_FAIL(k.label);
+  }
+  const struct {
+    const char* label;
+    u32 flags;
+    u32 freed;  // heap items freed: the list, and the record with bit 0
+  } destroys[] = {{"flags 1", 1, 2}, {"flags 2", 2, 1}, {"flags 0", 0, 1}};
+  for (const auto& d : destroys) {
+    auto* t = static_cast<Trajectory*>(MemoryAllocate(sizeof(Trajectory)));
+    memset(t, 0, sizeof(Trajectory));
+    ConstructTrajectory(t);
+    t->pose.candidates = GuestAddress(MemoryAllocate(64));
+    const u32 items = qt::HeapItemsInUse();
+    DestroyTrajectoryRecord(t, d.flags);
+    if (qt::HeapItemsInUse() != items - d.freed) QT_FAIL(d.label);
   }
 }
