@@ -70,7 +70,12 @@ QT_TEST(Trajectory, Construction) {
   auto* t = qt::NewRecord<Trajectory>();
   t->state = 0x00770000u | 5u;
   t->pose.best_candidate = 9;
+  t->pose.active_motion = reinterpret_cast<TrajectoryMotion*>(qt::NewRecord<MotionBlock>());
+  t->pose.reserved_d4 = 5;
+  t->pose.candidates = 0x1234;  // words the construction clears whatever they held
   ConstructTrajectory(t);
+  QT_EXPECT_EQ(t->pose.reserved_d4, 0u);
+  QT_EXPECT_EQ(t->pose.candidates, 0u);
   QT_EXPECT_EQ(t->state, kTrajectoryStateMade | 5u);
   QT_EXPECT_EQ(t->pose.measure, 4.0f);
   QT_EXPECT_EQ(t->pose.best_candidate, 0u);
