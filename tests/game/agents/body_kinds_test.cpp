@@ -3,6 +3,8 @@
 // link and the anchored body's corner springs.
 #include "game/agents/agent_body.h"
 #include "game/agents/motion_block.h"
+#include "game/agents/node_operations.h"
+#include "game/agents/place_sync.h"
 #include "game/agents/trajectory.h"
 #include "game/core/clock.h"
 #include "game/core/math/rotation.h"
@@ -853,4 +855,138 @@ QT_TEST(BodyKinds, CornerSpringsTurnTheBodyBack) {
   QT_EXPECT_NEAR(t.x, 0.0f, 1e-3f);
   QT_EXPECT_NEAR(t.z, 0.0f, 1e-3f);
   QT_EXPECT_NEAR(t.y < 0.0f ? -t.y : t.y, 9.5746f, 2e-3f);
+}
+
+// The body's turn about an axis of its instance's matrix (identity here): axis 0 or 1 damps the
+// momentum along row 0, 2 along row 1, 3 along row 2; other axes and a node without a body nothing.
+QT_TEST(BodyKinds, BodyTurnAboutAnAxisByNumber) {
+  const struct {
+    const char* label;
+    u32 axis;
+    s32 row;  // the momentum component changed, -1 none
+  } cases[] = {{"axis 0", 0, 0}, {"axis 1", 1, 0}, {"axis 2", 2, 1}, {"axis 3", 3, 2}, {"axis 4", 4, -1}};
+  for (const auto& k : cases) {
+    Scene s = NewScene();
+    StartTrajectoryBlock(s.t, Block(2), &s.clock, s.agent);
+    DynamicBody* d = Dynamic(s.agent);
+    QT_ASSERT_NE(d, nullptr);
+    d->rigid.momentum = Vector4{1.0f, 1.0f, 1.0f, 0.0f};
+    FUN_00240948_n32(0, s.agent, k.axis, 0.5f);
+    const f32 m[3] = {d->rigid.momentum.x, d->rigid.momentum.y, d->rigid.momentum.z};
+    for (s32 i = 0; i < 3; ++i) {
+      if ((m[i] != 1.0f) != (i == k.row)) QT_FAIL(k.label);
+    }
+  }
+  Scene s = NewScene();
+  FUN_00240948_n32(0, s.agent, 0, 0.5f);  // no body: nothing to turn
+  QT_EXPECT_EQ(Dynamic(s.agent), nullptr);
+}
+
+// A launch whose block asks for levelling (+108 bit 0x400) spins the body about the rows of the
+// levelled matrix, whose forward row is the instance's and whose up row is world up made square to
+// it, and stores its rotation: an instance rolled a quarter about its forward axis is set upright.
+// Without the bit the rolled matrix's row 0 is the spin's axis and the rotation stays.
+QT_TEST(BodyKinds, AgentLaunchLevelled) {
+  const struct {
+    const char* label;
+    bool level;
+    f32 wx, wy;  // |spin| along x and y
+  } cases[] = {{"levelled", true, 2.0f, 0.0f}, {"not levelled", false, 0.0f, 2.0f}};
+  const f32 h = 0.70710677f;
+  const Vector4 v{0.0f, 0.0f, 0.0f, 1.0f};
+  for (const auto& k : cases) {
+    Scene s = NewScene();
+    ObjectPlace* place = s.c->place;
+    place->rotation = Vector4{0.0f, 0.0f, h, h};
+    place->flags |= kPlaceRotationNewer;
+    MotionBlock* b = Block(2);
+    if (k.level) b->flags |= 0x400u;
+    LaunchAgent(s.agent, b, &v, 0.0f, 2.0f);
+    DynamicBody* d = Dynamic(s.agent);
+    QT_ASSERT_NE(d, nullptr);
+    const Vector4 w = d->rigid.angular_velocity;
+    if (!(__builtin_fabsf(__builtin_fabsf(w.x) - k.wx) < 1e-5f) ||
+        !(__builtin_fabsf(__builtin_fabsf(w.y) - k.wy) < 1e-5f) || !(__builtin_fabsf(w.z) < 1e-5f))
+      QT_FAIL(k.label);
+    SyncPlaceRotation(place);
+    const f32 roll = __builtin_fabsf(place->rotation.z);
+    if (!(__builtin_fabsf(roll - (k.level ? 0.0f : h)) < 1e-5f)) QT_FAIL(k.label);
+  }
+}
+
+// A launch tells the instance its own touches (context flag 0x8000) itself, also on a block whose
+// start makes no dynamic body (a cycle), and sets no other context flag; it clears the old queued
+// record, gives the node its object rigid body and runs the block on a fresh trajectory, the old
+// one let go.
+QT_TEST(BodyKinds, AgentLaunchOnABlockWithoutABody) {
+  Scene s = NewScene();
+  s.c->flags &= ~0x8000u;
+  const u32 before = s.c->flags;
+  s.t->state |= 0x80000000u;  // a mark only the old trajectory carries
+  s.agent->queued_motion = GuestAddress(Block(0));  // an old queued record, flagged (bit 18)
+  s.agent->prototype.flags |= 1u << 18;
+  QT_ASSERT_TRUE(s.agent->rigid_body == nullptr);
+  const Vector4 v{1.0f, 0.0f, 0.0f, 1.0f};
+  MotionBlock* b = Block(0);
+  LaunchAgent(s.agent, b, &v, 0.0f, 0.0f);
+  QT_EXPECT_EQ(Dynamic(s.agent), nullptr);
+  QT_EXPECT_EQ(s.c->flags ^ before, 0x8000u);
+  QT_EXPECT_TRUE(s.agent->rigid_body != nullptr);
+  QT_ASSERT_TRUE(s.agent->trajectory != nullptr);
+  QT_EXPECT_TRUE(CurrentBlock(s.agent->trajectory) == b);
+  QT_EXPECT_EQ(s.agent->trajectory->state & 0x80000000u, 0u);
+  QT_EXPECT_EQ(s.agent->queued_motion, GuestAddress(b));
+  QT_EXPECT_EQ(s.agent->prototype.flags & (1u << 18), 0u);  // the old record's queue cleared
+}
+
+// Levelling keeps the instance's forward row, pitch and all, and stands the up row square to it in
+// the plane of world up: an instance looking along (0.8, 0.6, 0) and rolled a quarter ends with that
+// forward row, up (-0.6, 0.8, 0) and its right row (0, 0, -1) as the spin's axis.
+QT_TEST(BodyKinds, AgentLaunchLevelledKeepsTheForwardRow) {
+  Scene s = NewScene();
+  ObjectPlace* place = s.c->place;
+  RotateAndTranslate(place);
+  const f32 rows[3][3] = {{-0.6f, 0.8f, 0.0f}, {0.0f, 0.0f, 1.0f}, {0.8f, 0.6f, 0.0f}};
+  for (u32 r = 0; r < 3; ++r) {
+    for (u32 k = 0; k < 3; ++k) place->matrix.m[4 * r + k] = rows[r][k];
+  }
+  place->flags = (place->flags & ~kPlaceRotationNewer) | kPlaceMatrixNewer;
+  MotionBlock* b = Block(2);
+  b->flags |= 0x400u;
+  const Vector4 v{0.0f, 0.0f, 0.0f, 1.0f};
+  LaunchAgent(s.agent, b, &v, 0.0f, 2.0f);
+  DynamicBody* d = Dynamic(s.agent);
+  QT_ASSERT_NE(d, nullptr);
+  const Vector4 w = d->rigid.angular_velocity;
+  QT_EXPECT_NEAR(w.x, 0.0f, 1e-5f);
+  QT_EXPECT_NEAR(w.y, 0.0f, 1e-5f);
+  QT_EXPECT_NEAR(__builtin_fabsf(w.z), 2.0f, 1e-5f);
+  RotateAndTranslate(place);
+  const f32 levelled[2][3] = {{-0.6f, 0.8f, 0.0f}, {0.8f, 0.6f, 0.0f}};  // rows 1 and 2
+  for (u32 r = 0; r < 2; ++r) {
+    for (u32 k = 0; k < 3; ++k) QT_EXPECT_NEAR(place->matrix.m[4 * (r + 1) + k], levelled[r][k], 1e-5f);
+  }
+  // The first rate alone spins about row 1: the levelled (-0.6, 0.8, 0), else the rolled (0, 0, 1).
+  const struct {
+    const char* label;
+    bool level;
+    Vector4 spin;
+  } firsts[] = {{"levelled", true, {-1.2f, 1.6f, 0.0f, 0.0f}}, {"not levelled", false, {0.0f, 0.0f, 2.0f, 0.0f}}};
+  for (const auto& k : firsts) {
+    Scene f = NewScene();
+    RotateAndTranslate(f.c->place);
+    for (u32 r = 0; r < 3; ++r) {
+      for (u32 i = 0; i < 3; ++i) f.c->place->matrix.m[4 * r + i] = rows[r][i];
+    }
+    f.c->place->flags = (f.c->place->flags & ~kPlaceRotationNewer) | kPlaceMatrixNewer;
+    MotionBlock* fb = Block(2);
+    if (k.level) fb->flags |= 0x400u;
+    LaunchAgent(f.agent, fb, &v, 2.0f, 0.0f);
+    DynamicBody* fd = Dynamic(f.agent);
+    QT_ASSERT_NE(fd, nullptr);
+    const Vector4 got = fd->rigid.angular_velocity;
+    if (!(__builtin_fabsf(got.x - k.spin.x) < 1e-5f) || !(__builtin_fabsf(got.y - k.spin.y) < 1e-5f) ||
+        !(__builtin_fabsf(got.z - k.spin.z) < 1e-5f))
+      QT_FAIL(k.label);
+  }
 }

@@ -1,10 +1,13 @@
 // The trajectory: starting blocks on it (what a block inherits, the cycle's phases, the start pose
 // of an attached instance), the cycle controller's outputs by frame mode, fade-out and ramp-in, the
-// stuck-track reset, the body kinds' stuck count, and the node operations that start blocks once.
+// stuck-track reset, the body kinds' stuck count, the node operations that start blocks once, and
+// the stop and the record's destructor.
 #include "game/agents/trajectory.h"
 
+#include "game/agents/agent_body.h"
 #include "game/agents/focus.h"
 #include "game/agents/motion_block.h"
+#include "game/agents/object_node_parts.h"
 #include "game/agents/place_sync.h"
 #include "game/agents/packet_node.h"
 #include "game/agents/steering.h"
@@ -19,6 +22,7 @@
 #include "game/physics/object_rigid_body.h"
 #include "game/physics/rigid_body.h"
 #include "game/testkit/builders.h"
+#include "game/testkit/heap_census.h"
 #include "game/testkit/instances/agent_kit.h"
 #include "game/testkit/instances/instances_kit.h"
 #include "game/testkit/qtest.h"
@@ -66,7 +70,12 @@ QT_TEST(Trajectory, Construction) {
   auto* t = qt::NewRecord<Trajectory>();
   t->state = 0x00770000u | 5u;
   t->pose.best_candidate = 9;
+  t->pose.active_motion = reinterpret_cast<TrajectoryMotion*>(qt::NewRecord<MotionBlock>());
+  t->pose.reserved_d4 = 5;
+  t->pose.candidates = 0x1234;  // words the construction clears whatever they held
   ConstructTrajectory(t);
+  QT_EXPECT_EQ(t->pose.reserved_d4, 0u);
+  QT_EXPECT_EQ(t->pose.candidates, 0u);
   QT_EXPECT_EQ(t->state, kTrajectoryStateMade | 5u);
   QT_EXPECT_EQ(t->pose.measure, 4.0f);
   QT_EXPECT_EQ(t->pose.best_candidate, 0u);
@@ -87,12 +96,46 @@ QT_TEST(Trajectory, StartPassesOnAndTakesPhases) {
   StartTrajectoryBlock(s.t, next, &s.clock, s.agent);
   QT_EXPECT_EQ(next->flags & (1u << 13), 1u << 13);
   QT_EXPECT_EQ(next->class_mask, 0x31u);
+  // A block after one without bit 13 does not take it.
+  Scene u = NewScene();
+  StartTrajectoryBlock(u.t, Cycle(0, 0.0f), &u.clock, u.agent);
+  MotionBlock* third = Cycle(0, 0.0f);
+  StartTrajectoryBlock(u.t, third, &u.clock, u.agent);
+  QT_EXPECT_EQ(third->flags & (1u << 13), 0u);
   QT_EXPECT_EQ(s.t->state & kTrajectoryStateCounter, 0u);
   QT_EXPECT_EQ(s.t->start_time, 40u);
   QT_EXPECT_EQ(s.t->phase[0], 10430);  // truncated toward zero
   QT_EXPECT_EQ(s.t->phase[1], -5215);
   QT_EXPECT_EQ(s.t->start_phase[1], -5215);
   QT_EXPECT_EQ(s.t->pose.measure, 1.0f / s.agent->radius);
+  // Bits 20-22 of the state take the block's reference (its flags' bits 0-2), the bits about them
+  // kept.
+  s.t->state |= (7u << 20) | (1u << 19) | (1u << 23);
+  StartTrajectoryBlock(s.t, Cycle(0, 0.0f, 0, 2u), &s.clock, s.agent);
+  QT_EXPECT_EQ((s.t->state >> 19) & 0x1Fu, 0x11u | (2u << 1));
+  // Bit 16 + i of the mode randomises channel i's start phase alone: the others keep theirs
+  // exactly (1 and 0.5 radians), the randomised one is not always its own over sixteen starts.
+  const struct {
+    u32 channel;
+  } randomised[] = {{0}, {1}, {2}};
+  for (const auto& r : randomised) {
+    qt::SeedLibraryRandom(3);
+    bool moved = false;
+    for (u32 i = 0; i < 16; ++i) {
+      MotionBlock* one = Cycle(0, 0.0f, 1u << (16 + r.channel));
+      for (u32 c = 0; c < 3; ++c) one->phase[c] = c == r.channel ? 0.25f : (c == 0 ? 1.0f : 0.5f);
+      StartTrajectoryBlock(s.t, one, &s.clock, s.agent);
+      for (u32 c = 0; c < 3; ++c) {
+        if (c == r.channel) {
+          if (s.t->phase[c] < -2608 || s.t->phase[c] > 2608) QT_FAIL("randomised within the phase");
+          if (s.t->phase[c] != 2607) moved = true;
+        } else if (s.t->phase[c] != (c == 0 ? 10430 : 5215)) {
+          QT_FAIL("a channel not randomised keeps its phase");
+        }
+      }
+    }
+    QT_EXPECT_TRUE(moved);
+  }
   // Randomised phases stay within plus or minus the start phase.
   qt::SeedLibraryRandom(7);
   for (u32 i = 0; i < 16; ++i) {
@@ -442,5 +485,44 @@ QT_TEST(Trajectory, BodyTurnsTowardTheFocus) {
     if (s.agent->mover->previous_velocity.x != (k.dynamic ? 9.0f : 0.0f)) QT_FAIL(k.label);
     const Vector4 q = body->frame_torque;
     if (!Near(q.x, k.torque.x) || !Near(q.y, k.torque.y) || !Near(q.z, k.torque.z)) QT_FAIL(k.label);
+  }
+}
+
+// Stopping marks the trajectory stopped, lets the node's object rigid body go only for a block of
+// kinds 1 to 3, and frees the candidate list; the record's destructor frees the list, and the
+// record with bit 0 of its flags.
+QT_TEST(Trajectory, StopAndDestroy) {
+  const struct {
+    const char* label;
+    u32 kind;
+    bool releases;
+  } cases[] = {{"kind 0", 0, false}, {"kind 1", 1, true}, {"kind 2", 2, true}, {"kind 3", 3, true},
+               {"kind 4", 4, false}, {"kind 7", 7, false}};
+  for (const auto& k : cases) {
+    Scene s = NewScene();
+    MotionBlock* b = Cycle(0, 0.0f);
+    b->mode = k.kind << 28;
+    s.t->pose.active_motion = reinterpret_cast<TrajectoryMotion*>(b);
+    QT_ASSERT_TRUE(GetOrCreateBody(s.agent) != nullptr);
+    const u32 items = qt::HeapItemsInUse();
+    s.t->pose.candidates = GuestAddress(MemoryAllocate(64));
+    StopTrajectory(s.t, s.agent);
+    if ((s.t->state & kTrajectoryStateStopped) == 0 || s.t->pose.candidates != 0) QT_FAIL(k.label);
+    if ((s.agent->rigid_body == nullptr) != k.releases) QT_FAIL(k.label);
+    if (qt::HeapItemsInUse() != items - (k.releases ? 1u : 0u)) QT_FAIL(k.label);
+  }
+  const struct {
+    const char* label;
+    u32 flags;
+    u32 freed;  // heap items freed: the list, and the record with bit 0
+  } destroys[] = {{"flags 1", 1, 2}, {"flags 2", 2, 1}, {"flags 0", 0, 1}};
+  for (const auto& d : destroys) {
+    auto* t = static_cast<Trajectory*>(MemoryAllocate(sizeof(Trajectory)));
+    memset(t, 0, sizeof(Trajectory));
+    ConstructTrajectory(t);
+    t->pose.candidates = GuestAddress(MemoryAllocate(64));
+    const u32 items = qt::HeapItemsInUse();
+    DestroyTrajectoryRecord(t, d.flags);
+    if (qt::HeapItemsInUse() != items - d.freed) QT_FAIL(d.label);
   }
 }

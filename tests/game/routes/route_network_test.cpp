@@ -1,5 +1,5 @@
 // Route networks: their arrays and records, the point and link item readers, the nearest-point
-// queries and the chunk entry's lookups through them.
+// queries, the search mark, the destructor and the chunk entry's lookups through them.
 #include "game/agents/route_network.h"
 #include "game/core/heap.h"
 #include "game/core/virtual_call.h"
@@ -186,6 +186,8 @@ QT_TEST(RouteNetwork, ThePathNodeTestOnTheNodesInstance) {
       {"0.9 below", 0.0f, 9.1f, 0.0f, false},
       {"exactly at the radius", 2.0f, 10.0f, 0.0f, false},
       {"just inside the radius", 1.5f, 10.0f, 1.0f, true},
+      {"1.9 along z", 0.0f, 10.0f, 1.9f, true},
+      {"2.1 along z", 0.0f, 10.0f, 2.1f, false},
   };
   for (const auto& c : cases) {
     InstanceContext* instance = qt::NewRecord<InstanceContext>();
@@ -196,4 +198,92 @@ QT_TEST(RouteNetwork, ThePathNodeTestOnTheNodesInstance) {
     node->owner = instance;
     QT_EXPECT_EQ(FUN_0022c760(point, node), c.on);
   }
+  // Both height bounds belong to the test: a flat box (min = max) exactly 3.7 above or 0.8 below
+  // the point, horizontally inside, is on it.
+  const struct {
+    const char* label;
+    f32 y;
+  } bounds[] = {{"exactly 3.7 above", 10.0f + 3.7f}, {"exactly 0.8 below", 10.0f - 0.8f}};
+  for (const auto& b : bounds) {
+    InstanceContext* instance = qt::NewRecord<InstanceContext>();
+    auto* box = reinterpret_cast<Vector4*>(instance->collision.world_box);
+    box[0] = Vector4{1.0f, b.y, 1.0f, 1.0f};
+    box[1] = box[0];
+    GameNode* node = qt::NewRecord<GameNode>();
+    node->owner = instance;
+    if (!FUN_0022c760(point, node)) QT_FAIL(b.label);
+  }
+}
+
+// The search mark: bits 0-14 of every point's word +16 take the mark's, the other bits are kept;
+// an empty slot is passed over.
+QT_TEST(RouteNetwork, EveryPointTakesTheSearchMark) {
+  const qt::RoutePointSpec points[] = {{0, 0, 0, 0, 0}, {1, 0, 0, 0, 0}, {2, 0, 0, 0, 0}};
+  const qt::RouteLinkSpec none[] = {{0, 0}};
+  RouteNetwork* n = qt::NewRouteNetwork(points, 3, none, 0);
+  GuestPointer<u32>(n->points)[1] = 0;
+  const struct {
+    const char* label;
+    u32 before, mark, after;
+  } cases[] = {
+      {"mark with bit 15", 0x12340000u, 0x8123u, 0x12340123u},
+      {"mark 0 clears the low bits", 0xFFFFFFFFu, 0u, 0xFFFF8000u},
+      {"all 15 bits", 0x00008000u, 0x7FFFu, 0x0000FFFFu},
+  };
+  for (const auto& c : cases) {
+    PointOf(n, 0)->flags = c.before;
+    PointOf(n, 2)->flags = c.before;
+    FUN_0023c518(n, c.mark);
+    if (PointOf(n, 0)->flags != c.after || PointOf(n, 2)->flags != c.after) QT_FAIL(c.label);
+  }
+}
+
+// The destructor frees every point (with its adjacency array), link and both arrays; the network
+// itself only with bit 0 of the flags.
+QT_TEST(RouteNetwork, TheDestructorFreesWhatTheNetworkOwns) {
+  const struct {
+    const char* label;
+    u32 flags;
+    u32 left;  // heap items left of the network
+  } cases[] = {{"flags 1", 1, 0}, {"flags 2", 2, 1}, {"flags 0", 0, 1}};
+  for (const auto& c : cases) {
+    const u32 items = qt::HeapItemsInUse();
+    RouteNetwork* n = qt::NewRecord<RouteNetwork>();
+    FUN_0023bf40(n, 0);
+    ResizeRoutePoints(n, 2);
+    RoutePoint* point = qt::NewRecord<RoutePoint>();
+    point->links = GuestAddress(MemoryAllocate2(8));
+    ReplaceRoutePoint(n, 1, point);
+    ResizeRouteLinks(n, 1);
+    ReplaceRouteLink(n, 0, qt::NewRecord<RouteLink>());
+    ResizeRouteLinks(n, 1);  // frees the link and the array it replaces
+    ReplaceRouteLink(n, 0, qt::NewRecord<RouteLink>());
+    FUN_0023bf68(n, c.flags);
+    if (qt::HeapItemsInUse() != items + c.left) QT_FAIL(c.label);
+    if (c.left != 0 && (n->points != 0 || n->links != 0 || n->point_count != 0 || n->link_count != 0))
+      QT_FAIL(c.label);
+  }
+}
+
+// A new array reads 0 in every slot even over a block the heap held dirty, and a heap that refuses
+// it leaves the network with no array and a count of 0.
+QT_TEST(RouteNetwork, ResizedArraysStartEmpty) {
+  RouteNetwork* n = qt::NewRecord<RouteNetwork>();
+  FUN_0023bf40(n, 0);
+  for (u32 pass = 0; pass < 2; ++pass) {
+    const bool links = pass == 1;
+    u32* dirty = static_cast<u32*>(MemoryAllocate2(4 * 4));
+    for (u32 i = 0; i < 4; ++i) dirty[i] = 0xA5A5A5A5u;
+    MemoryDeallocate2_(dirty);
+    u32* slots = links ? ResizeRouteLinks(n, 4) : ResizeRoutePoints(n, 4);
+    QT_ASSERT_TRUE(slots == dirty);  // the heap handed the same block back
+    for (u32 i = 0; i < 4; ++i) QT_EXPECT_EQ(slots[i], 0u);
+  }
+  qt::ExhaustHeapCache();
+  QT_EXPECT_EQ(ResizeRoutePoints(n, 3), nullptr);
+  QT_EXPECT_EQ(n->points, 0u);
+  QT_EXPECT_EQ(n->point_count, 0);
+  QT_EXPECT_EQ(ResizeRouteLinks(n, 3), nullptr);
+  QT_EXPECT_EQ(n->links, 0u);
+  QT_EXPECT_EQ(n->link_count, 0);
 }
