@@ -24,6 +24,7 @@
 #include "game/testkit/instances/instances_kit.h"
 #include "game/testkit/objects/character_kit.h"
 #include "game/testkit/objects/object_kit.h"
+#include "game/testkit/objects/starter_kit.h"
 #include "game/testkit/qtest.h"
 #include "game/testkit/world/world_kit.h"
 #include "game/world/chunk_link.h"
@@ -616,4 +617,156 @@ QT_TEST(CoopLink, HeldObjectFollowsThePairWithinTheBound) {
     const f32 expected = c.moved ? (c.leader_x + c.follower_x) * 0.5f : 0.0f;
     if (x != expected) QT_FAIL(c.label);
   }
+}
+
+// The two link points: from the leader's link while it holds (sub-state 0x200) and from the
+// follower's through its leader; neither for a character of neither pose, a link not holding, or a
+// follower without its link.
+QT_TEST(CoopLink, LinkPointsOfAHoldingPair) {
+  qr::guest::TimeToTicks() = 1.0f / 9000.0f;
+  struct Case {
+    const char* label;
+    bool from_follower;
+    u32 pose_cleared;  // pose bits taken off the asking character
+    u32 sub_state;
+    bool follower_link;
+    s32 found;
+  };
+  static const Case cases[] = {
+      {"the leader", false, 0, 0x200, true, 1},
+      {"the follower", true, 0, 0x200, true, 1},
+      {"neither pose", true, 0x600000, 0x200, true, 0},
+      {"not holding", false, 0, 0x100, true, 0},
+      {"the follower's link gone", false, 0, 0x200, false, 0},
+  };
+  for (const Case& k : cases) {
+    Pair p = NewPair();
+    CharacterAgent_Link(p.leader, p.follower);
+    CoopLink* lead = LinkOf(p.leader);
+    CoopLink* follow = LinkOf(p.follower);
+    lead->flags = (lead->flags & ~0xF00u) | k.sub_state;
+    lead->link_point = Vector4{1.0f, 2.0f, 3.0f, 1.0f};
+    follow->link_point = Vector4{4.0f, 5.0f, 6.0f, 1.0f};
+    PlayableCharacterContext* asking = k.from_follower ? p.follower : p.leader;
+    CharacterBody(asking)->requests &= ~k.pose_cleared;
+    if (!k.follower_link) p.follower->coop_link = nullptr;
+    Vector4 a{}, b{};
+    const s32 got = FUN_0013fbc0(asking, &a, &b);
+    bool ok = got == k.found;
+    if (k.found != 0) ok = ok && a.y == 2.0f && b.y == 5.0f;
+    if (!k.follower_link) p.follower->coop_link = follow;
+    if (!ok) QT_FAIL(k.label);
+  }
+}
+
+// A swing's start: both links' state 2, both instances marked swinging, event 68 to each character
+// (no instance named, no flag, slot 0), the start stamped; none from a leader spinning (mode 6, 10).
+QT_TEST(CoopLink, SwingStart) {
+  qr::guest::TimeToTicks() = 1.0f / 9000.0f;
+  struct Case {
+    const char* label;
+    u32 mode;
+    s32 started;
+  };
+  static const Case cases[] = {{"walking", 3, 1}, {"spinning, mode 6", 6, 0}, {"spinning, mode 10", 10, 0}};
+  for (const Case& k : cases) {
+    Pair p = NewPair();
+    CharacterAgent_Link(p.leader, p.follower);
+    SetModeOf(p.leader, k.mode);
+    CoopLink* lead = LinkOf(p.leader);
+    lead->swing_stamp = 5;
+    p.a.context->flags &= ~0x400u;
+    p.b.context->flags &= ~0x400u;
+    qt::QueuedStarter before[8];
+    const u32 leader_queued = qt::QueuedStarters(p.a.context, before, 8);
+    const u32 follower_queued = qt::QueuedStarters(p.b.context, before, 8);
+    const u32 now = 12345;
+    const s32 got = FUN_0014dd18(lead, &now);
+    bool ok = got == k.started;
+    const bool on = k.started != 0;
+    ok = ok && ((lead->flags & 0xFu) == 2u) == on && ((LinkOf(p.follower)->flags & 0xFu) == 2u) == on;
+    ok = ok && ((p.a.context->flags & 0x400u) != 0) == on && ((p.b.context->flags & 0x400u) != 0) == on;
+    ok = ok && lead->swing_stamp == (on ? now : 5u);
+    const qt::ObjectInstance* both[2] = {&p.a, &p.b};
+    const u32 earlier[2] = {leader_queued, follower_queued};
+    for (u32 i = 0; i < 2; ++i) {
+      qt::QueuedStarter queued[8];
+      const u32 n = qt::QueuedStarters(both[i]->context, queued, 8);
+      ok = ok && n == earlier[i] + (on ? 1u : 0u);
+      if (on && n > 0) {
+        const qt::QueuedStarter& q = queued[n - 1];
+        ok = ok && q.id == qt::kFirstTestStarter + 68 && q.other == nullptr && q.flag == 0 && q.slot == 0;
+      }
+    }
+    if (!ok) QT_FAIL(k.label);
+  }
+}
+
+// The link's blend from the follower link's distance ((d - 1.1) x 2.857143, within 0..1), on the
+// leader's link too; its ramp rising 10 a second up to 1.
+QT_TEST(CoopLink, BlendAndRampOfTheFrame) {
+  qr::guest::TimeToTicks() = 1.0f / 9000.0f;
+  struct Case {
+    const char* label;
+    bool leader;
+    f32 distance;  // of the follower's link; the leader's is 5
+    f32 ramp;
+    f32 seconds;
+    f32 blend_after, ramp_after;
+  };
+  static const Case cases[] = {
+      {"follower, half way", false, 1.275f, 0.0f, 0.05f, 0.5f, 0.5f},
+      {"leader: the follower's distance", true, 1.275f, 0.25f, 0.05f, 0.5f, 0.75f},
+      {"below 1.1", false, 1.0f, 0.95f, 0.05f, 0.0f, 1.0f},
+      {"above the top", true, 2.0f, 0.5f, 0.1f, 1.0f, 1.0f},
+  };
+  for (const Case& k : cases) {
+    Pair p = NewPair();
+    CharacterAgent_Link(p.leader, p.follower);
+    CoopLink* lead = LinkOf(p.leader);
+    CoopLink* follow = LinkOf(p.follower);
+    lead->distance = 5.0f;
+    follow->distance = k.distance;
+    CoopLink* l = k.leader ? lead : follow;
+    l->ramp = k.ramp;
+    l->blend = -3.0f;
+    TimeClock clock = Clock(100, static_cast<s32>(k.seconds * 9000.0f + 0.5f));
+    FUN_0014de38_n32(l, &clock, 0.0f);
+    const bool ok = gm::Abs(l->blend - k.blend_after) <= 1e-4f && gm::Abs(l->ramp - k.ramp_after) <= 1e-4f;
+    if (!ok) QT_FAIL(k.label);
+  }
+}
+
+// A swing lasts while at most a second has passed since its start (exactly one second still
+// swings); then both links go back to state 1, the follower's pending nibble cleared, and the
+// cooldown is a quarter second less the frame.
+QT_TEST(CoopLink, SwingEndsOnlyPastOneSecond) {
+  qr::guest::TimeToTicks() = 1.0f / 8192.0f;  // a second is 8,192 ticks, exactly
+  struct Case {
+    const char* label;
+    s32 ticks;  // since the swing's start
+    bool ends;
+  };
+  static const Case cases[] = {{"half a second", 4096, false}, {"one second", 8192, false}, {"past it", 8193, true}};
+  for (const Case& k : cases) {
+    Pair p = NewPair();
+    CharacterAgent_Link(p.leader, p.follower);
+    CoopLink* lead = LinkOf(p.leader);
+    CoopLink* follow = LinkOf(p.follower);
+    lead->flags = (lead->flags & ~0xFu) | 2u;
+    follow->flags = (follow->flags & ~0xFFu) | 0x32u;
+    lead->swing_stamp = 1000;
+    lead->swing_cooldown = 0.0f;
+    TimeClock clock = Clock(1000 + k.ticks, 128);
+    FUN_0014de38_n32(lead, &clock, 0.0f);
+    bool ok = lead->swing_seconds == static_cast<f32>(k.ticks) / 8192.0f;
+    if (k.ends) {
+      ok = ok && (lead->flags & 0xFu) == 1u && (follow->flags & 0xFFu) == 1u &&
+           lead->swing_cooldown == 0.25f - 128.0f / 8192.0f;
+    } else {
+      ok = ok && (lead->flags & 0xFu) == 2u && (follow->flags & 0xFFu) == 0x32u && lead->swing_cooldown == 0.0f;
+    }
+    if (!ok) QT_FAIL(k.label);
+  }
+  qr::guest::TimeToTicks() = 1.0f / 9000.0f;
 }
