@@ -175,6 +175,8 @@ QT_TEST(PlayerSlots, ASlotWhoseCharacterLeftItsChunkIsTakenOver) {
 QT_TEST(PlayerSlots, NodesAlreadyThereAreNotMadeAgain) {
   Rig r = NewRig();
   const auto in_use = [] { return qt::HeapItemsInUse() + qt::HeapBlocksInUse(); };
+  // The first finishing also makes what the heap keeps for later ones: the second is the measure.
+  FUN_0012dee0(r.manager, r.entry, nullptr, Record(0), Start(r, 0));
   InstanceContext* bare = Start(r, 1);
   u32 before = in_use();
   FUN_0012dee0(r.manager, r.entry, nullptr, Record(0), bare);
