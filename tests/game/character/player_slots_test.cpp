@@ -393,3 +393,15 @@ QT_TEST(PlayerSlots, CameraNodeFromTheLayout) {
   }
   QT_EXPECT_EQ(FUN_0013f180(), 1u);
 }
+
+// The common end marks the new context's flat collision box (0.01 high) thin.
+QT_TEST(PlayerSlots, TheCommonEndMarksAFlatBoxThin) {
+  Rig r = NewRig();
+  InstanceContext* context = qt::NewAgentContext(r.chunk, qt::NewTestAgent());
+  const Vector4 low{-1.0f, 0.0f, -1.0f, 1.0f}, high{1.0f, 0.01f, 1.0f, 1.0f};
+  SetCollisionBox(&context->collision, &low, &high, 0, 0);
+  context->collision.flags &= ~kCollisionThinBox;
+  FUN_0012dee0(r.manager, r.entry, nullptr, Record(0), context);
+  QT_EXPECT_EQ(context->collision.flags & kCollisionThinBox, kCollisionThinBox);
+  qr::guest::GameControllerCopy3() = 0;
+}
