@@ -770,3 +770,95 @@ QT_TEST(CoopLink, SwingEndsOnlyPastOneSecond) {
   }
   qr::guest::TimeToTicks() = 1.0f / 9000.0f;
 }
+
+// A character without a link leaves the thrown modes 13 and 14 for 3 unless its walk state (the
+// low nibble) is the holding state 9; other modes stay.
+QT_TEST(CoopLink, UnlinkedCharacterLeavesTheThrownModes) {
+  struct Case {
+    const char* label;
+    u32 mode, walk_state, mode_after;
+  };
+  static const Case cases[] = {
+      {"thrown high, walking", 13, 0x1, 3}, {"thrown spinning, walking", 14, 0x5, 3},
+      {"holding", 13, 0x9, 13},             {"holding, high bits set", 14, 0x1209, 14},
+      {"another mode", 7, 0x1, 7},
+  };
+  for (const Case& k : cases) {
+    Pair p = NewPair();
+    QT_ASSERT_EQ(LinkOf(p.leader), static_cast<CoopLink*>(nullptr));
+    static_cast<WalkController*>(p.leader->walk_part)->state = k.walk_state;
+    SetModeOf(p.leader, k.mode);
+    TimeClock clock = Clock(100, 10);
+    FUN_0012e9e8(p.leader, &clock, CharacterBody(p.leader));
+    if (ModeOf(p.leader) != k.mode_after) QT_FAIL(k.label);
+  }
+}
+
+// The leader's action 2 starts a swing only once more than half a second of the link has passed
+// (exactly half a second is not enough), and nothing starts one without it.
+QT_TEST(CoopLink, SwingNeedsTheActionPastHalfASecond) {
+  qr::guest::TimeToTicks() = 1.0f / 8192.0f;  // half a second is 4,096 ticks, exactly
+  struct Case {
+    const char* label;
+    f32 action;
+    s32 ticks;  // since the link was made
+    u32 state;
+  };
+  static const Case cases[] = {{"no action", 0.0f, 8192, 1}, {"half a second", 1.0f, 4096, 1},
+                               {"past half a second", 1.0f, 4097, 2}};
+  for (const Case& k : cases) {
+    Pair p = NewPair();
+    CharacterAgent_Link(p.leader, p.follower);
+    SetModeOf(p.leader, 3);
+    p.leader->input.action[2] = k.action;
+    TimeClock clock = Clock(static_cast<s32>(p.leader->build_word) + k.ticks, 16);
+    FUN_0012e9e8(p.leader, &clock, CharacterBody(p.leader));
+    if ((LinkOf(p.leader)->flags & 0xFu) != k.state) QT_FAIL(k.label);
+  }
+  qr::guest::TimeToTicks() = 1.0f / 9000.0f;
+}
+
+// A spinning leader's action 2 throws its follower forward: the link ends, the follower is
+// launched from a point a unit ahead (0.4 up) and its mode 3 becomes 13.
+QT_TEST(CoopLink, ASpinningLeaderThrowsItsFollower) {
+  qr::guest::TimeToTicks() = 1.0f / 9000.0f;
+  const u32 spins[] = {6, 10};
+  for (u32 mode : spins) {
+    qt::ClearCalls();
+    Pair p = NewPair();
+    p.b.context->chunk = p.a.context->chunk;
+    CharacterAgent_Link(p.leader, p.follower);
+    const u32 table = qt::ClassTable::New(27).Entry(168, +[](void* self, void*, void*) {
+                        qt::NeighbourCall("Launch", 0, self);
+                      }).address();
+    p.follower->common.base.table = table;
+    p.leader->input.action[2] = 1.0f;
+    SetModeOf(p.leader, mode);
+    SetModeOf(p.follower, 3);
+    TimeClock clock = Clock(static_cast<s32>(p.leader->build_word) + Ticks(1.0f), 10);
+    FUN_0012e9e8(p.leader, &clock, CharacterBody(p.leader));
+    const bool ok = LinkOf(p.leader) == nullptr && qt::Calls("Launch") == 1 &&
+                    gm::Abs(p.b.context->place->position.y - Exact(0.4f)) <= 1e-5f &&
+                    ModeOf(p.follower) == 13;
+    if (!ok) QT_FAIL(mode == 6 ? "mode 6" : "mode 10");
+  }
+}
+
+// Only the follower's frame places the held object: the leader's, over the same node, leaves it.
+QT_TEST(CoopLink, TheLeadersFrameLeavesTheHeldObject) {
+  Pair p = NewPair();
+  CharacterAgent_Link(p.leader, p.follower);
+  LinkOf(p.leader)->flags |= 0x200;
+  LinkOf(p.leader)->link_point = Vector4{1.0f, 0.0f, 0.0f, 1.0f};
+  LinkOf(p.follower)->link_point = Vector4{3.0f, 0.0f, 0.0f, 1.0f};
+  void* memory = MemoryAllocate(288);
+  GameNode* node = qt::NewKitNode(memory, 288,
+                                  qt::DefaultNodeClass(48, &ObjectNodeClass).Entry(120, &HoldsAnObject).address());
+  RegisterNode(p.a.context, 1, node);
+  InstanceContext* held = qt::NewContext(nullptr);
+  *GuestPointer<u32>(GuestAddress(node) + 284) = GuestAddress(held);
+  TimeClock clock = Clock(0, 0);
+  FUN_0012e9e8(p.leader, &clock, CharacterBody(p.leader));
+  RotateAndTranslate(held->place);
+  QT_EXPECT_EQ(held->place->matrix.m[12], 0.0f);
+}
