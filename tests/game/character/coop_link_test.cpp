@@ -596,6 +596,8 @@ QT_TEST(CoopLink, HeldObjectFollowsThePairWithinTheBound) {
       {"near points", 1.0f, 3.0f, true},
       {"just inside", 999.0f, 997.0f, true},
       {"the follower's point at 1000", 998.0f, 1000.0f, false},
+      {"the leader's point at 1000", 1000.0f, 998.0f, false},
+      {"the follower's point just inside", 997.0f, 999.5f, true},
       {"the leader's point past 1000", -1001.0f, 0.0f, false},
   };
   for (const Case& c : cases) {
@@ -861,4 +863,58 @@ QT_TEST(CoopLink, TheLeadersFrameLeavesTheHeldObject) {
   FUN_0012e9e8(p.leader, &clock, CharacterBody(p.leader));
   RotateAndTranslate(held->place);
   QT_EXPECT_EQ(held->place->matrix.m[12], 0.0f);
+}
+
+namespace {
+u32 MayNotAct(GameNode*) { return 0; }
+}  // namespace
+
+// The follower's frame leaves the held object when its node may not act, when the leader spins
+// (mode 6 or 10) or when the pair does not hold; an object whose byte +4 has bit 0x1 is let go
+// (the node's word +284 cleared) unless the node's byte +138 has bit 0x10; a word +284 of 0 names
+// nothing to place.
+QT_TEST(CoopLink, HeldObjectLeftOrLetGo) {
+  struct Case {
+    const char* label;
+    bool may_act;
+    u32 leader_mode;
+    u32 sub_state;
+    u32 object_bit, node_bit;
+    bool moved, kept;
+    bool none = false;  // the node's word +284 names no object
+  };
+  static const Case cases[] = {
+      {"placed", true, 3, 0x200, 0, 0, true, true},
+      {"the node may not act", false, 3, 0x200, 0, 0, false, true},
+      {"the leader spins, mode 6", true, 6, 0x200, 0, 0, false, true},
+      {"the leader spins, mode 10", true, 10, 0x200, 0, 0, false, true},
+      {"not holding", true, 3, 0x100, 0, 0, false, true},
+      {"the object's bit 0x1: let go", true, 3, 0x200, 0x1, 0, false, false},
+      {"the object's bit 0x1 under the node's 0x10", true, 3, 0x200, 0x1, 0x10, true, true},
+      {"nothing held", true, 3, 0x200, 0, 0, false, true, true},
+  };
+  for (const Case& k : cases) {
+    Pair p = NewPair();
+    CharacterAgent_Link(p.leader, p.follower);
+    SetModeOf(p.leader, k.leader_mode);
+    LinkOf(p.leader)->flags = (LinkOf(p.leader)->flags & ~0xF00u) | k.sub_state;
+    LinkOf(p.leader)->link_point = Vector4{1.0f, 0.0f, 0.0f, 1.0f};
+    LinkOf(p.follower)->link_point = Vector4{3.0f, 0.0f, 0.0f, 1.0f};
+    void* memory = MemoryAllocate(288);
+    GameNode* node = qt::NewKitNode(
+        memory, 288,
+        qt::DefaultNodeClass(48, &ObjectNodeClass).Entry(120, k.may_act ? &HoldsAnObject : &MayNotAct).address());
+    RegisterNode(p.b.context, 1, node);
+    *GuestPointer<u8>(GuestAddress(node) + 138) = static_cast<u8>(k.node_bit);
+    InstanceContext* held = qt::NewContext(nullptr);
+    held->flags |= k.object_bit;
+    u32* word = GuestPointer<u32>(GuestAddress(node) + 284);
+    *word = k.none ? 0u : GuestAddress(held);
+    TimeClock clock = Clock(0, 0);
+    FUN_0012e9e8(p.follower, &clock, CharacterBody(p.follower));
+    RotateAndTranslate(held->place);
+    const bool moved = held->place->matrix.m[12] == 2.0f;
+    const bool kept = *word == (k.none ? 0u : GuestAddress(held));
+    if (moved != k.moved || kept != k.kept) QT_FAIL(k.label);
+  }
 }
