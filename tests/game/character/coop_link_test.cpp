@@ -915,3 +915,39 @@ QT_TEST(CoopLink, HeldObjectLeftOrLetGo) {
     if (moved != k.moved || kept != k.kept) QT_FAIL(k.label);
   }
 }
+
+// The thrown follower's motion mode: a high throw makes 13 and 3 into 14, a spinning throw makes 3
+// into 13 and 14 into 3; other modes stay. Either throw marks the follower thrown (bit 0x400).
+QT_TEST(CoopLink, ThrownFollowersMode) {
+  qr::guest::TimeToTicks() = 1.0f / 9000.0f;
+  struct Case {
+    const char* label;
+    bool high;
+    u32 from, to;
+  };
+  static const Case cases[] = {
+      {"high from 13", true, 13, 14},   {"high from 3", true, 3, 14},   {"high from 7", true, 7, 7},
+      {"spinning from 3", false, 3, 13}, {"spinning from 14", false, 14, 3},
+      {"spinning from 13", false, 13, 13}, {"spinning from 7", false, 7, 7},
+  };
+  for (const Case& k : cases) {
+    Pair p = NewPair();
+    p.b.context->chunk = p.a.context->chunk;
+    CharacterAgent_Link(p.leader, p.follower);
+    p.follower->common.base.table = qt::ClassTable::New(27).Entry(168, +[](void*, void*, void*) {}).address();
+    p.leader->input.action[2] = 1.0f;
+    if (k.high) {
+      CharacterBody(p.leader)->requests |= 0x2;
+      SetModeOf(p.leader, 3);
+    } else {
+      SetModeOf(p.leader, 6);
+    }
+    SetModeOf(p.follower, k.from);
+    CharacterBody(p.follower)->base.events &= ~0x400u;
+    TimeClock clock = Clock(static_cast<s32>(p.leader->build_word) + Ticks(1.0f), 10);
+    FUN_0012e9e8(p.leader, &clock, CharacterBody(p.leader));
+    const bool ok = LinkOf(p.leader) == nullptr && ModeOf(p.follower) == k.to &&
+                    (CharacterBody(p.follower)->base.events & 0x400u) != 0;
+    if (!ok) QT_FAIL(k.label);
+  }
+}
