@@ -24,6 +24,7 @@
 #include "game/testkit/instances/instances_kit.h"
 #include "game/testkit/objects/character_kit.h"
 #include "game/testkit/objects/object_kit.h"
+#include "game/testkit/objects/starter_kit.h"
 #include "game/testkit/qtest.h"
 #include "game/testkit/world/world_kit.h"
 #include "game/world/chunk_link.h"
@@ -595,6 +596,8 @@ QT_TEST(CoopLink, HeldObjectFollowsThePairWithinTheBound) {
       {"near points", 1.0f, 3.0f, true},
       {"just inside", 999.0f, 997.0f, true},
       {"the follower's point at 1000", 998.0f, 1000.0f, false},
+      {"the leader's point at 1000", 1000.0f, 998.0f, false},
+      {"the follower's point just inside", 997.0f, 999.5f, true},
       {"the leader's point past 1000", -1001.0f, 0.0f, false},
   };
   for (const Case& c : cases) {
@@ -615,5 +618,336 @@ QT_TEST(CoopLink, HeldObjectFollowsThePairWithinTheBound) {
     const f32 x = held->place->matrix.m[12];
     const f32 expected = c.moved ? (c.leader_x + c.follower_x) * 0.5f : 0.0f;
     if (x != expected) QT_FAIL(c.label);
+  }
+}
+
+// The two link points: from the leader's link while it holds (sub-state 0x200) and from the
+// follower's through its leader; neither for a character of neither pose, a link not holding, or a
+// follower without its link.
+QT_TEST(CoopLink, LinkPointsOfAHoldingPair) {
+  qr::guest::TimeToTicks() = 1.0f / 9000.0f;
+  struct Case {
+    const char* label;
+    bool from_follower;
+    u32 pose_cleared;  // pose bits taken off the asking character
+    u32 sub_state;
+    bool follower_link;
+    s32 found;
+  };
+  static const Case cases[] = {
+      {"the leader", false, 0, 0x200, true, 1},
+      {"the follower", true, 0, 0x200, true, 1},
+      {"neither pose", true, 0x600000, 0x200, true, 0},
+      {"not holding", false, 0, 0x100, true, 0},
+      {"the follower's link gone", false, 0, 0x200, false, 0},
+  };
+  for (const Case& k : cases) {
+    Pair p = NewPair();
+    CharacterAgent_Link(p.leader, p.follower);
+    CoopLink* lead = LinkOf(p.leader);
+    CoopLink* follow = LinkOf(p.follower);
+    lead->flags = (lead->flags & ~0xF00u) | k.sub_state;
+    lead->link_point = Vector4{1.0f, 2.0f, 3.0f, 1.0f};
+    follow->link_point = Vector4{4.0f, 5.0f, 6.0f, 1.0f};
+    PlayableCharacterContext* asking = k.from_follower ? p.follower : p.leader;
+    CharacterBody(asking)->requests &= ~k.pose_cleared;
+    if (!k.follower_link) p.follower->coop_link = nullptr;
+    Vector4 a{}, b{};
+    const s32 got = FUN_0013fbc0(asking, &a, &b);
+    bool ok = got == k.found;
+    if (k.found != 0) ok = ok && a.y == 2.0f && b.y == 5.0f;
+    if (!k.follower_link) p.follower->coop_link = follow;
+    if (!ok) QT_FAIL(k.label);
+  }
+}
+
+// A swing's start: both links' state 2, both instances marked swinging, event 68 to each character
+// (no instance named, no flag, slot 0), the start stamped; none from a leader spinning (mode 6, 10).
+QT_TEST(CoopLink, SwingStart) {
+  qr::guest::TimeToTicks() = 1.0f / 9000.0f;
+  struct Case {
+    const char* label;
+    u32 mode;
+    s32 started;
+  };
+  static const Case cases[] = {{"walking", 3, 1}, {"spinning, mode 6", 6, 0}, {"spinning, mode 10", 10, 0}};
+  for (const Case& k : cases) {
+    Pair p = NewPair();
+    CharacterAgent_Link(p.leader, p.follower);
+    SetModeOf(p.leader, k.mode);
+    CoopLink* lead = LinkOf(p.leader);
+    lead->swing_stamp = 5;
+    p.a.context->flags &= ~0x400u;
+    p.b.context->flags &= ~0x400u;
+    qt::QueuedStarter before[8];
+    const u32 leader_queued = qt::QueuedStarters(p.a.context, before, 8);
+    const u32 follower_queued = qt::QueuedStarters(p.b.context, before, 8);
+    const u32 now = 12345;
+    const s32 got = FUN_0014dd18(lead, &now);
+    bool ok = got == k.started;
+    const bool on = k.started != 0;
+    ok = ok && ((lead->flags & 0xFu) == 2u) == on && ((LinkOf(p.follower)->flags & 0xFu) == 2u) == on;
+    ok = ok && ((p.a.context->flags & 0x400u) != 0) == on && ((p.b.context->flags & 0x400u) != 0) == on;
+    ok = ok && lead->swing_stamp == (on ? now : 5u);
+    const qt::ObjectInstance* both[2] = {&p.a, &p.b};
+    const u32 earlier[2] = {leader_queued, follower_queued};
+    for (u32 i = 0; i < 2; ++i) {
+      qt::QueuedStarter queued[8];
+      const u32 n = qt::QueuedStarters(both[i]->context, queued, 8);
+      ok = ok && n == earlier[i] + (on ? 1u : 0u);
+      if (on && n > 0) {
+        const qt::QueuedStarter& q = queued[n - 1];
+        ok = ok && q.id == qt::kFirstTestStarter + 68 && q.other == nullptr && q.flag == 0 && q.slot == 0;
+      }
+    }
+    if (!ok) QT_FAIL(k.label);
+  }
+}
+
+// The link's blend from the follower link's distance ((d - 1.1) x 2.857143, within 0..1), on the
+// leader's link too; its ramp rising 10 a second up to 1.
+QT_TEST(CoopLink, BlendAndRampOfTheFrame) {
+  qr::guest::TimeToTicks() = 1.0f / 9000.0f;
+  struct Case {
+    const char* label;
+    bool leader;
+    f32 distance;  // of the follower's link; the leader's is 5
+    f32 ramp;
+    f32 seconds;
+    f32 blend_after, ramp_after;
+  };
+  static const Case cases[] = {
+      {"follower, half way", false, 1.275f, 0.0f, 0.05f, 0.5f, 0.5f},
+      {"leader: the follower's distance", true, 1.275f, 0.25f, 0.05f, 0.5f, 0.75f},
+      {"below 1.1", false, 1.0f, 0.95f, 0.05f, 0.0f, 1.0f},
+      {"above the top", true, 2.0f, 0.5f, 0.1f, 1.0f, 1.0f},
+  };
+  for (const Case& k : cases) {
+    Pair p = NewPair();
+    CharacterAgent_Link(p.leader, p.follower);
+    CoopLink* lead = LinkOf(p.leader);
+    CoopLink* follow = LinkOf(p.follower);
+    lead->distance = 5.0f;
+    follow->distance = k.distance;
+    CoopLink* l = k.leader ? lead : follow;
+    l->ramp = k.ramp;
+    l->blend = -3.0f;
+    TimeClock clock = Clock(100, static_cast<s32>(k.seconds * 9000.0f + 0.5f));
+    FUN_0014de38_n32(l, &clock, 0.0f);
+    const bool ok = gm::Abs(l->blend - k.blend_after) <= 1e-4f && gm::Abs(l->ramp - k.ramp_after) <= 1e-4f;
+    if (!ok) QT_FAIL(k.label);
+  }
+}
+
+// A swing lasts while at most a second has passed since its start (exactly one second still
+// swings); then both links go back to state 1, the follower's pending nibble cleared, and the
+// cooldown is a quarter second less the frame.
+QT_TEST(CoopLink, SwingEndsOnlyPastOneSecond) {
+  qr::guest::TimeToTicks() = 1.0f / 8192.0f;  // a second is 8,192 ticks, exactly
+  struct Case {
+    const char* label;
+    s32 ticks;  // since the swing's start
+    bool ends;
+  };
+  static const Case cases[] = {{"half a second", 4096, false}, {"one second", 8192, false}, {"past it", 8193, true}};
+  for (const Case& k : cases) {
+    Pair p = NewPair();
+    CharacterAgent_Link(p.leader, p.follower);
+    CoopLink* lead = LinkOf(p.leader);
+    CoopLink* follow = LinkOf(p.follower);
+    lead->flags = (lead->flags & ~0xFu) | 2u;
+    follow->flags = (follow->flags & ~0xFFu) | 0x32u;
+    lead->swing_stamp = 1000;
+    lead->swing_cooldown = 0.0f;
+    TimeClock clock = Clock(1000 + k.ticks, 128);
+    FUN_0014de38_n32(lead, &clock, 0.0f);
+    bool ok = lead->swing_seconds == static_cast<f32>(k.ticks) / 8192.0f;
+    if (k.ends) {
+      ok = ok && (lead->flags & 0xFu) == 1u && (follow->flags & 0xFFu) == 1u &&
+           lead->swing_cooldown == 0.25f - 128.0f / 8192.0f;
+    } else {
+      ok = ok && (lead->flags & 0xFu) == 2u && (follow->flags & 0xFFu) == 0x32u && lead->swing_cooldown == 0.0f;
+    }
+    if (!ok) QT_FAIL(k.label);
+  }
+  qr::guest::TimeToTicks() = 1.0f / 9000.0f;
+}
+
+// A character without a link leaves the thrown modes 13 and 14 for 3 unless its walk state (the
+// low nibble) is the holding state 9; other modes stay.
+QT_TEST(CoopLink, UnlinkedCharacterLeavesTheThrownModes) {
+  struct Case {
+    const char* label;
+    u32 mode, walk_state, mode_after;
+  };
+  static const Case cases[] = {
+      {"thrown high, walking", 13, 0x1, 3}, {"thrown spinning, walking", 14, 0x5, 3},
+      {"holding", 13, 0x9, 13},             {"holding, high bits set", 14, 0x1209, 14},
+      {"another mode", 7, 0x1, 7},
+  };
+  for (const Case& k : cases) {
+    Pair p = NewPair();
+    QT_ASSERT_EQ(LinkOf(p.leader), static_cast<CoopLink*>(nullptr));
+    static_cast<WalkController*>(p.leader->walk_part)->state = k.walk_state;
+    SetModeOf(p.leader, k.mode);
+    TimeClock clock = Clock(100, 10);
+    FUN_0012e9e8(p.leader, &clock, CharacterBody(p.leader));
+    if (ModeOf(p.leader) != k.mode_after) QT_FAIL(k.label);
+  }
+}
+
+// The leader's action 2 starts a swing only once more than half a second of the link has passed
+// (exactly half a second is not enough), and nothing starts one without it.
+QT_TEST(CoopLink, SwingNeedsTheActionPastHalfASecond) {
+  qr::guest::TimeToTicks() = 1.0f / 8192.0f;  // half a second is 4,096 ticks, exactly
+  struct Case {
+    const char* label;
+    f32 action;
+    s32 ticks;  // since the link was made
+    u32 state;
+  };
+  static const Case cases[] = {{"no action", 0.0f, 8192, 1}, {"half a second", 1.0f, 4096, 1},
+                               {"past half a second", 1.0f, 4097, 2}};
+  for (const Case& k : cases) {
+    Pair p = NewPair();
+    CharacterAgent_Link(p.leader, p.follower);
+    SetModeOf(p.leader, 3);
+    p.leader->input.action[2] = k.action;
+    TimeClock clock = Clock(static_cast<s32>(p.leader->build_word) + k.ticks, 16);
+    FUN_0012e9e8(p.leader, &clock, CharacterBody(p.leader));
+    if ((LinkOf(p.leader)->flags & 0xFu) != k.state) QT_FAIL(k.label);
+  }
+  qr::guest::TimeToTicks() = 1.0f / 9000.0f;
+}
+
+// A spinning leader's action 2 throws its follower forward: the link ends, the follower is
+// launched from a point a unit ahead (0.4 up) and its mode 3 becomes 13.
+QT_TEST(CoopLink, ASpinningLeaderThrowsItsFollower) {
+  qr::guest::TimeToTicks() = 1.0f / 9000.0f;
+  const u32 spins[] = {6, 10};
+  for (u32 mode : spins) {
+    qt::ClearCalls();
+    Pair p = NewPair();
+    p.b.context->chunk = p.a.context->chunk;
+    CharacterAgent_Link(p.leader, p.follower);
+    const u32 table = qt::ClassTable::New(27).Entry(168, +[](void* self, void*, void*) {
+                        qt::NeighbourCall("Launch", 0, self);
+                      }).address();
+    p.follower->common.base.table = table;
+    p.leader->input.action[2] = 1.0f;
+    SetModeOf(p.leader, mode);
+    SetModeOf(p.follower, 3);
+    TimeClock clock = Clock(static_cast<s32>(p.leader->build_word) + Ticks(1.0f), 10);
+    FUN_0012e9e8(p.leader, &clock, CharacterBody(p.leader));
+    const bool ok = LinkOf(p.leader) == nullptr && qt::Calls("Launch") == 1 &&
+                    gm::Abs(p.b.context->place->position.y - Exact(0.4f)) <= 1e-5f &&
+                    ModeOf(p.follower) == 13;
+    if (!ok) QT_FAIL(mode == 6 ? "mode 6" : "mode 10");
+  }
+}
+
+// Only the follower's frame places the held object: the leader's, over the same node, leaves it.
+QT_TEST(CoopLink, TheLeadersFrameLeavesTheHeldObject) {
+  Pair p = NewPair();
+  CharacterAgent_Link(p.leader, p.follower);
+  LinkOf(p.leader)->flags |= 0x200;
+  LinkOf(p.leader)->link_point = Vector4{1.0f, 0.0f, 0.0f, 1.0f};
+  LinkOf(p.follower)->link_point = Vector4{3.0f, 0.0f, 0.0f, 1.0f};
+  void* memory = MemoryAllocate(288);
+  GameNode* node = qt::NewKitNode(memory, 288,
+                                  qt::DefaultNodeClass(48, &ObjectNodeClass).Entry(120, &HoldsAnObject).address());
+  RegisterNode(p.a.context, 1, node);
+  InstanceContext* held = qt::NewContext(nullptr);
+  *GuestPointer<u32>(GuestAddress(node) + 284) = GuestAddress(held);
+  TimeClock clock = Clock(0, 0);
+  FUN_0012e9e8(p.leader, &clock, CharacterBody(p.leader));
+  RotateAndTranslate(held->place);
+  QT_EXPECT_EQ(held->place->matrix.m[12], 0.0f);
+}
+
+namespace {
+u32 MayNotAct(GameNode*) { return 0; }
+}  // namespace
+
+// The follower's frame leaves the held object when its node may not act, when the leader spins
+// (mode 6 or 10) or when the pair does not hold; an object whose byte +4 has bit 0x1 is let go
+// (the node's word +284 cleared) unless the node's byte +138 has bit 0x10.
+QT_TEST(CoopLink, HeldObjectLeftOrLetGo) {
+  struct Case {
+    const char* label;
+    bool may_act;
+    u32 leader_mode;
+    u32 sub_state;
+    u32 object_bit, node_bit;
+    bool moved, kept;
+  };
+  static const Case cases[] = {
+      {"placed", true, 3, 0x200, 0, 0, true, true},
+      {"the node may not act", false, 3, 0x200, 0, 0, false, true},
+      {"the leader spins, mode 6", true, 6, 0x200, 0, 0, false, true},
+      {"the leader spins, mode 10", true, 10, 0x200, 0, 0, false, true},
+      {"not holding", true, 3, 0x100, 0, 0, false, true},
+      {"the object's bit 0x1: let go", true, 3, 0x200, 0x1, 0, false, false},
+      {"the object's bit 0x1 under the node's 0x10", true, 3, 0x200, 0x1, 0x10, true, true},
+  };
+  for (const Case& k : cases) {
+    Pair p = NewPair();
+    CharacterAgent_Link(p.leader, p.follower);
+    SetModeOf(p.leader, k.leader_mode);
+    LinkOf(p.leader)->flags = (LinkOf(p.leader)->flags & ~0xF00u) | k.sub_state;
+    LinkOf(p.leader)->link_point = Vector4{1.0f, 0.0f, 0.0f, 1.0f};
+    LinkOf(p.follower)->link_point = Vector4{3.0f, 0.0f, 0.0f, 1.0f};
+    void* memory = MemoryAllocate(288);
+    GameNode* node = qt::NewKitNode(
+        memory, 288,
+        qt::DefaultNodeClass(48, &ObjectNodeClass).Entry(120, k.may_act ? &HoldsAnObject : &MayNotAct).address());
+    RegisterNode(p.b.context, 1, node);
+    *GuestPointer<u8>(GuestAddress(node) + 138) = static_cast<u8>(k.node_bit);
+    InstanceContext* held = qt::NewContext(nullptr);
+    held->flags |= k.object_bit;
+    u32* word = GuestPointer<u32>(GuestAddress(node) + 284);
+    *word = GuestAddress(held);
+    TimeClock clock = Clock(0, 0);
+    FUN_0012e9e8(p.follower, &clock, CharacterBody(p.follower));
+    RotateAndTranslate(held->place);
+    const bool moved = held->place->matrix.m[12] == 2.0f;
+    const bool kept = *word == GuestAddress(held);
+    if (moved != k.moved || kept != k.kept) QT_FAIL(k.label);
+  }
+}
+
+// The thrown follower's motion mode: a high throw makes 13 and 3 into 14, a spinning throw makes 3
+// into 13 and 14 into 3; other modes stay. Either throw marks the follower thrown (bit 0x400).
+QT_TEST(CoopLink, ThrownFollowersMode) {
+  qr::guest::TimeToTicks() = 1.0f / 9000.0f;
+  struct Case {
+    const char* label;
+    bool high;
+    u32 from, to;
+  };
+  static const Case cases[] = {
+      {"high from 13", true, 13, 14},   {"high from 3", true, 3, 14},   {"high from 7", true, 7, 7},
+      {"spinning from 3", false, 3, 13}, {"spinning from 14", false, 14, 3},
+      {"spinning from 13", false, 13, 13}, {"spinning from 7", false, 7, 7},
+  };
+  for (const Case& k : cases) {
+    Pair p = NewPair();
+    p.b.context->chunk = p.a.context->chunk;
+    CharacterAgent_Link(p.leader, p.follower);
+    p.follower->common.base.table = qt::ClassTable::New(27).Entry(168, +[](void*, void*, void*) {}).address();
+    p.leader->input.action[2] = 1.0f;
+    if (k.high) {
+      CharacterBody(p.leader)->requests |= 0x2;
+      SetModeOf(p.leader, 3);
+    } else {
+      SetModeOf(p.leader, 6);
+    }
+    SetModeOf(p.follower, k.from);
+    CharacterBody(p.follower)->base.events &= ~0x400u;
+    TimeClock clock = Clock(static_cast<s32>(p.leader->build_word) + Ticks(1.0f), 10);
+    FUN_0012e9e8(p.leader, &clock, CharacterBody(p.leader));
+    const bool ok = LinkOf(p.leader) == nullptr && ModeOf(p.follower) == k.to &&
+                    (CharacterBody(p.follower)->base.events & 0x400u) != 0;
+    if (!ok) QT_FAIL(k.label);
   }
 }

@@ -5,6 +5,7 @@
 #include "game/character/coop_link.h"
 #include "game/character/resets_falls.h"
 #include "game/core/heap.h"
+#include "game/core/math/matrix.h"
 #include "game/core/math/vector.h"
 #include "game/core/object_place.h"
 #include "game/guest_map.h"
@@ -16,9 +17,12 @@
 #include "game/testkit/animation/animation_kit.h"
 #include "game/testkit/builders.h"
 #include "game/testkit/objects/character_kit.h"
+#include "game/testkit/objects/object_kit.h"
 #include "game/testkit/objects/resources_kit.h"
+#include "game/testkit/objects/starter_kit.h"
 #include "game/testkit/qtest.h"
 #include "game/testkit/script/title_kit.h"
+#include "game/testkit/world/world_kit.h"
 #include "game/world/box_hull_cache.h"
 #include "game/world/collision_surface.h"
 
@@ -139,7 +143,7 @@ QT_TEST(ResetsFalls, LandingEvents) {
       {"mode 6", 6, 0x4000, 0, 1, 0},                    {"mode 10", 10, 0, 0, 1, 0},
       {"hard fall", 0, 0x4000, 0x10, 1, 41},             {"landing kind", 0, 0, 0x10, 1, 40},
       {"plain", 3, 0, 0, 1, 39},                         {"not announced", 7, 0x4000, 0, 0, 0},
-      {"mode 13", 13, 0, 0, 1, 39},
+      {"mode 13", 13, 0, 0, 1, 39},                      {"mode 14", 14, 0, 0, 1, 39},
   };
   for (const Case& k : cases) {
     Hero h = NewHero();
@@ -152,7 +156,8 @@ QT_TEST(ResetsFalls, LandingEvents) {
     const u32 n = Slots(h, slots);
     QT_EXPECT_EQ(n, k.event != 0 ? 1u : 0u);
     if (n == 1) QT_EXPECT_EQ(slots[0], k.event);
-    QT_EXPECT_EQ(CharacterBody(h.c)->base.events & 0x400u, k.mode == 13 ? 0u : 0x400u);
+    const bool blink_ends = k.mode == 13 || k.mode == 14;
+    QT_EXPECT_EQ(CharacterBody(h.c)->base.events & 0x400u, blink_ends ? 0u : 0x400u);
     QT_EXPECT_EQ(Pose(h.c) & 0x4000u, k.pose & 0x4000u);  // the hard-fall mark is kept
   }
 }
@@ -387,4 +392,259 @@ QT_TEST(ResetsFalls, QuietModeAndLeavingIt) {
   RotateAndTranslate(place);
   QT_EXPECT_NEAR(place->matrix.m[5], 1.0f, 1e-6f);   // upright
   QT_EXPECT_NEAR(place->matrix.m[10], -1.0f, 1e-6f);  // facing -z
+}
+
+// Every event of the falls and the landing names the character's own instance and is queued with
+// no start flag and runner slot 0.
+QT_TEST(ResetsFalls, FallAndLandingEventsNameTheInstance) {
+  struct Case {
+    const char* label;
+    u32 pose, mode, body_state;
+    f32 drop;
+    u32 event;
+  };
+  static const Case cases[] = {
+      {"fall start", 0, 0, 0, 0.0f, 33},        {"hard fall", 0x2000, 0, 0, 12.0f, 34},
+      {"long drop", 0, 0, 0, 25.0f, 11},         {"landing", 0, 3, 0, 0.0f, 39},
+      {"soft landing", 0, 3, 0x10, 0.0f, 40},    {"hard landing", 0x4000, 3, 0, 0.0f, 41},
+      {"landing while jumping", 0, 7, 0, 0.0f, 42},
+  };
+  for (const Case& k : cases) {
+    Hero h = NewHero();
+    SetModeOf(h.c, k.mode);
+    CharacterBody(h.c)->requests = k.pose;
+    CharacterBody(h.c)->state = k.body_state;
+    h.c->state = 0;
+    if (k.event == 33) {
+      FUN_0013f650(h.c, 1);
+    } else if (k.event == 34 || k.event == 11) {
+      StandAt(h, 100.0f - k.drop);
+      h.c->fall_point = Vector4{0.0f, 100.0f, 0.0f, 1.0f};
+      FUN_001329c0(h.c, nullptr);
+    } else {
+      FUN_00132b50(h.c, 1);
+    }
+    qt::QueuedStarter queued[4];
+    const u32 n = qt::QueuedStarters(h.o.context, queued, 4);
+    const bool ok = n == 1 && queued[0].id == qt::kFirstTestStarter + k.event &&
+                    queued[0].other == h.o.context && queued[0].flag == 0 && queued[0].slot == 0;
+    if (!ok) QT_FAIL(k.label);
+  }
+}
+
+// Leaving the quiet mode a second time, standing upright facing +z or -z: the place's quaternion
+// already holds the upright one word for word, so neither its flags nor the moved-contexts list
+// change; the full frame is back all the same.
+QT_TEST(ResetsFalls, LeavingQuietModeUprightAlreadyChangesNoPlace) {
+  struct Case {
+    const char* label;
+    f32 facing;  // the forward row's z, the right row's x
+  };
+  static const Case cases[] = {{"facing +z", 1.0f}, {"facing -z", -1.0f}};
+  for (const Case& k : cases) {
+    Hero h = NewHero();
+    ObjectPlace* place = h.o.context->place;
+    const f32 rows[16] = {k.facing, 0, 0, 0, 0, 1, 0, 0, 0, 0, k.facing, 0, 0, 0, 0, 1};
+    for (u32 i = 0; i < 16; ++i) place->matrix.m[i] = rows[i];
+    place->flags = (place->flags & ~0xFull) | kPlaceMatrixNewer;
+    FUN_0013c1a8(h.c);
+    RotateAndTranslate(place);
+    const u64 flags = place->flags;
+    const Vector4 before = place->rotation;
+    h.o.context->flags &= ~(kContextOnMovedList | 0x10u);
+    FUN_0013c1a8(h.c);
+    const u32* q = reinterpret_cast<const u32*>(&place->rotation);
+    const u32* was = reinterpret_cast<const u32*>(&before);
+    const bool ok = place->flags == flags && q[0] == was[0] && q[1] == was[1] && q[2] == was[2] &&
+                    q[3] == was[3] && (h.o.context->flags & kContextOnMovedList) == 0 &&
+                    (h.o.context->flags & 0x10u) != 0;
+    if (!ok) QT_FAIL(k.label);
+  }
+}
+
+// The fall reset on warping also puts both smoothed steps of each of the part's joint entries back
+// to the zero vector, leaving the rest of each entry and any entry past the part's count; a
+// character without the joint-motion part (type 4) has only its fall reset.
+QT_TEST(ResetsFalls, WarpResetsTheFallAndTheJointSteps) {
+  struct Case {
+    const char* label;
+    s32 type;
+    s32 fewer;  // entries left out of the part's count
+  };
+  static const Case cases[] = {{"every entry", 0, 0}, {"a count one short", 0, 1}, {"type 4", 4, 0}};
+  for (const Case& k : cases) {
+    Hero h = NewHero(k.type);
+    auto* part = static_cast<JointMotionPart*>(h.c->joint_motion_part);
+    QT_ASSERT_EQ(part != nullptr, k.type == 0);
+    const s32 made = part != nullptr ? part->count : 0;
+    QT_ASSERT_TRUE(k.type != 0 || made >= 2);
+    for (s32 i = 0; i < made; ++i) {
+      part->entries[i].sample = Vector4{5.0f, 6.0f, 7.0f, 1.0f};
+      part->entries[i].steps[0] = Vector4{1.0f, 2.0f, 3.0f, 4.0f};
+      part->entries[i].steps[1] = Vector4{-1.0f, -2.0f, -3.0f, -4.0f};
+    }
+    if (part != nullptr) part->count = made - k.fewer;
+    CharacterBody(h.c)->state |= 0x20;
+    h.c->fall_point = Vector4{1.0f, 2.0f, 3.0f, 4.0f};
+    FUN_0013fa50(h.c);
+    const Vector4& f = h.c->fall_point;
+    bool ok = f.x == 0.0f && f.y == kNoFallHeight && f.z == 0.0f && f.w == 1.0f &&
+              (BodyState(h.c) & 0x20u) == 0 && (Pose(h.c) & 0x1000000u) != 0;
+    const Vector4 zero = CharacterZeroVector();
+    for (s32 i = 0; i < made; ++i) {
+      const JointEntry& e = part->entries[i];
+      const bool reset = i < made - k.fewer;
+      for (const Vector4& s : e.steps) {
+        const bool zeroed = s.x == zero.x && s.y == zero.y && s.z == zero.z && s.w == 1.0f;
+        ok = ok && zeroed == reset;
+      }
+      ok = ok && e.sample.x == 5.0f;
+    }
+    if (part != nullptr) part->count = made;
+    if (!ok) QT_FAIL(k.label);
+  }
+}
+
+namespace {
+bool IsZeroVector(const Vector4& v) {
+  const Vector4 zero = CharacterZeroVector();
+  return v.x == zero.x && v.y == zero.y && v.z == zero.z && v.w == 1.0f;
+}
+}  // namespace
+
+// The full reset puts back every field of the motion it owns, each from a value it could not have
+// kept: the stood-on instance's reference is released (its count drops back).
+QT_TEST(ResetsFalls, FullResetPutsEveryMotionFieldBack) {
+  Hero h = NewHero(), other = NewHero(3);
+  ReferenceRecord* kept = AddReference(other.o.context);
+  h.c->first_holder = AddReference(other.o.context);
+  h.c->move = Vector4{1.0f, 2.0f, 3.0f, 4.0f};
+  h.c->input.mask = 0xFF;
+  h.c->input.action[2] = 1.0f;
+  h.c->kick_cooldown = 0.5f;
+  h.c->shove_cooldown = 0.25f;
+  h.c->forced_move = Vector4{1.0f, 0.0f, 1.0f, 0.0f};
+  h.c->ground_normal = Vector4{0.5f, 0.5f, 0.5f, 0.0f};
+  h.c->ground_stamp = 7;
+  h.c->remembered_height_offset = 0.25f;
+  h.c->foot_mode = 2;
+  h.c->root_vertical_speed = 5.0f;
+  auto* spin = static_cast<SpinPart*>(h.c->spin_part);
+  QT_ASSERT_NE(spin, static_cast<SpinPart*>(nullptr));
+  spin->state = 3;
+  CharacterAgent_Reset(h.c);
+  const struct {
+    const char* label;
+    bool ok;
+  } checks[] = {
+      {"the wanted move", IsZeroVector(h.c->move)},
+      {"the input", h.c->input.mask == 0 && h.c->input.action[2] == 0.0f},
+      {"the kick cooldown", h.c->kick_cooldown == 0.0f},
+      {"the shove cooldown", h.c->shove_cooldown == 0.0f},
+      {"the stood-on instance", h.c->first_holder == nullptr},
+      {"its reference released", (kept->count_flags & kReferenceCountMask) == 1u},
+      {"the forced move", IsZeroVector(h.c->forced_move)},
+      {"the ground normal",
+       h.c->ground_normal.x == 0.0f && h.c->ground_normal.y == 1.0f && h.c->ground_normal.z == 0.0f &&
+           h.c->ground_normal.w == 1.0f},
+      {"the ground stamp", h.c->ground_stamp == 0u},
+      {"the remembered height offset", h.c->remembered_height_offset == 0.0f},
+      {"the foot mode", h.c->foot_mode == 0},
+      {"the root's vertical speed", h.c->root_vertical_speed == 0.0f},
+      {"the spin state", spin->state == 64u},
+  };
+  for (const auto& k : checks)
+    if (!k.ok) QT_FAIL(k.label);
+}
+
+// The full reset's ground snap starts 2 above the reset point and reaches 20 below it: a floor
+// under the start is landed on down to just above 20 below; one past 20 below is not found; one
+// that the character's box already meets at the start leaves it standing there, 2 above.
+QT_TEST(ResetsFalls, FullResetSnapsBetweenTwoAboveAndTwentyBelow) {
+  struct Case {
+    const char* label;
+    f32 floor;  // the reset point is at y 30
+    bool found;
+    f32 y;      // where the character stands after
+  };
+  static const Case cases[] = {
+      {"1.5 above", 31.5f, true, 31.5f},
+      {"2.5 above, met at the start", 32.5f, true, 32.0f},
+      {"19.5 below", 10.5f, true, 10.5f},
+      {"20.5 below", 9.5f, false, 30.0f},
+  };
+  for (const Case& k : cases) {
+    Hero h = NewHero();
+    qt::GiveChunkFloor(h.o.context->chunk, k.floor, 0x00100010u);
+    StandAt(h, 30.0f);
+    CharacterBody(h.c)->state |= 0x4u;
+    CharacterAgent_Reset(h.c);
+    const f32 y = h.o.context->place->position.y;
+    const bool on_ground = (CharacterBody(h.c)->state & 0x4u) != 0;
+    if (on_ground != k.found || gm::Abs(y - k.y) > 0.004f) QT_FAIL(k.label);
+  }
+}
+
+// The quiet mode lets go of the instance the character stands on: its reference is released.
+QT_TEST(ResetsFalls, QuietModeLetsGoOfTheInstanceStoodOn) {
+  Hero h = NewHero(), other = NewHero(3);
+  ReferenceRecord* kept = AddReference(other.o.context);
+  h.c->first_holder = AddReference(other.o.context);
+  h.c->state = (h.c->state & ~0xF00u) | 0x200u;
+  h.c->ground_stamp = 5;
+  FUN_0013c088(h.c);
+  QT_EXPECT_EQ(h.c->first_holder, static_cast<ReferenceRecord*>(nullptr));
+  QT_EXPECT_EQ(kept->count_flags & kReferenceCountMask, 1u);
+  QT_EXPECT_EQ(h.c->state & 0xF00u, 0u);
+  QT_EXPECT_EQ(h.c->ground_stamp, 0u);
+}
+
+// Leaving the quiet mode faces the level part of the forward row of the newer of the place's
+// matrix and quaternion; of the up row when the forward row's level part squared is below 1e-6
+// (exactly 1e-6 is not). A newer matrix that is upright already leaves the quaternion, now taken
+// from it, alone and the context off the moved list.
+QT_TEST(ResetsFalls, LeavingQuietModeFacesTheLevelPartOfTheNewerRotation) {
+  constexpr f32 kX = 0x1.3a91dcp-11f, kZ = 0x1.a36ec6p-11f;  // x² + z² is 1e-6 to the bit, rounded toward zero
+  struct Case {
+    const char* label;
+    f32 rows[9];           // right, up and forward rows of a newer matrix
+    bool quaternion_newer;  // a half turn round y over a stale identity matrix instead
+    f32 facing_x, facing_z;
+    s32 moved;  // 1 on the moved list, 0 not, -1 either
+  };
+  static const Case cases[] = {
+      {"turned and pitched", {0.8f, 0, -0.6f, -0.36f, 0.8f, -0.48f, 0.48f, 0.6f, 0.64f}, false,
+       0.6f, 0.8f, 1},
+      {"forward row vertical: the up row's", {0.8f, 0, 0.6f, 0.6f, 0, -0.8f, 0, 1, 0}, false, 0.6f,
+       -0.8f, 1},
+      {"level part exactly 1e-6 squared: the forward row's",
+       {0.8f, 0, -0.6f, -0.6f, 0, -0.8f, kX, 1, kZ}, false, 0.6f, 0.8f, 1},
+      {"the quaternion newer", {}, true, 0.0f, -1.0f, -1},
+      {"a newer upright matrix", {-1, 0, 0, 0, 1, 0, 0, 0, -1}, false, 0.0f, -1.0f, 0},
+  };
+  for (const Case& k : cases) {
+    Hero h = NewHero();
+    ObjectPlace* place = h.o.context->place;
+    InitIdentityMatrix(&place->matrix);
+    place->rotation = Vector4{0.0f, 0.0f, 0.0f, 1.0f};
+    place->flags &= ~0xFull;
+    if (k.quaternion_newer) {
+      place->rotation = Vector4{0.0f, 1.0f, 0.0f, 0.0f};
+      place->flags |= kPlaceRotationNewer;
+    } else {
+      for (u32 r = 0; r < 3; ++r)
+        for (u32 i = 0; i < 3; ++i) place->matrix.m[4 * r + i] = k.rows[3 * r + i];
+      place->flags |= kPlaceMatrixNewer;
+    }
+    h.o.context->flags &= ~kContextOnMovedList;
+    FUN_0013c1a8(h.c);
+    const bool moved = (h.o.context->flags & kContextOnMovedList) != 0;
+    const bool flags_ok = !moved ? (place->flags & 0xAull) == 0 : true;
+    RotateAndTranslate(place);
+    const f32* m = place->matrix.m;
+    const bool ok = gm::Abs(m[5] - 1.0f) <= 1e-4f && gm::Abs(m[8] - k.facing_x) <= 1e-4f &&
+                    gm::Abs(m[10] - k.facing_z) <= 1e-4f && flags_ok &&
+                    (k.moved < 0 || moved == (k.moved != 0));
+    if (!ok) QT_FAIL(k.label);
+  }
 }
