@@ -2,6 +2,9 @@
 // each code names, removed instances forgotten (or kept for 247), moves and stores, clears; and the
 // delivery of user messages and the event handler's behaviour start.
 #include "game/agents/designators.h"
+#include "game/agents/focus.h"
+#include "game/agents/head_tracking.h"
+#include "game/agents/target_designator.h"
 #include "game/core/heap.h"
 #include "game/core/object_place.h"
 #include "game/cutscenes/cutscene_skip_state.h"
@@ -13,6 +16,8 @@
 #include "game/instances/reference.h"
 #include "game/instances/slot_table.h"
 #include "game/libc/string.h"
+#include "game/script/behaviour_assignment.h"
+#include "game/script/behaviour_runner.h"
 #include "game/script/script_events.h"
 #include "game/script/script_records.h"
 #include "game/core/checked_alloc.h"
@@ -20,6 +25,7 @@
 #include "game/testkit/instances/agent_kit.h"
 #include "game/testkit/instances/instances_kit.h"
 #include "game/testkit/objects/resources_kit.h"
+#include "game/testkit/script/behaviour_kit.h"
 #include "game/testkit/qtest.h"
 
 namespace {
@@ -280,4 +286,96 @@ QT_TEST(Designators, StartersAndNoisesAreDeliveredThroughTheirClass) {
       InitNoiseEvent(QR_NEW(NoiseEvent, "test"), &noise_sender, kInstanceNodeClasses, 2.0f);
   Deliver(s.agent, &noise->head, s.self);
   QT_EXPECT_EQ(qt::Calls("AgentMayAct"), 1u);
+}
+
+// 245, the head tracker's target: named, read, moved and stored only while the node has a tracker
+// whose reference holds a target.
+QT_TEST(Designators, TheHeadTrackersTarget) {
+  qt::ClearCalls();
+  qt::AgentParts parts;
+  parts.hearing = true;
+  Agent* n = qt::NewTestAgent(parts);
+  qt::NewAgentContext(nullptr, n);
+  InstanceContext* heard = At(3.0f);
+  HeadTrackingController* h = n->hearing;
+  QT_ASSERT_TRUE(h != nullptr);
+  Vector4 out{};
+  const Vector4 to{4.0f, 5.0f, 6.0f, 1.0f};
+  // A tracker without a target names nothing.
+  QT_EXPECT_TRUE(ObjectNodeDesignatedInstance(n, designator::kHeadTarget) == nullptr);
+  QT_EXPECT_EQ(ObjectNodeDesignatedPosition(n, designator::kHeadTarget, &out), 0);
+  QT_EXPECT_EQ(ObjectNodeMoveDesignated(n, designator::kHeadTarget, &to), 0);
+  QT_EXPECT_EQ(ObjectNodeStoreDesignated(n, designator::kHeadTarget, heard), 1);
+  QT_EXPECT_TRUE(HolderTarget(&h->target) == heard);
+  QT_EXPECT_BITS(h->interest, 1.0f);
+  QT_EXPECT_TRUE(ObjectNodeDesignatedInstance(n, designator::kHeadTarget) == heard);
+  QT_EXPECT_EQ(ObjectNodeDesignatedPosition(n, designator::kHeadTarget, &out), 1);
+  QT_EXPECT_BITS(out.x, 3.0f);
+  QT_EXPECT_EQ(ObjectNodeMoveDesignated(n, designator::kHeadTarget, &to), 1);
+  QT_EXPECT_BITS(heard->place->position.y, 5.0f);
+  // A reference whose target is gone names nothing.
+  h->target->target = nullptr;
+  QT_EXPECT_TRUE(ObjectNodeDesignatedInstance(n, designator::kHeadTarget) == nullptr);
+}
+
+// Named as instances, 247 and 248 are their words as they stand: a removed instance is not
+// forgotten there (only reading or moving it forgets it).
+QT_TEST(Designators, StoredWordsAsInstances) {
+  struct Case {
+    const char* label;
+    u32 code;
+  } cases[] = {{"247", designator::kStored247}, {"248", designator::kStored248}};
+  for (const Case& c : cases) {
+    Scene s = Make();
+    QT_EXPECT_EQ(ObjectNodeStoreDesignated(s.agent, c.code, s.a), 1);
+    if (ObjectNodeDesignatedInstance(s.agent, c.code) != s.a) QT_FAIL(c.label);
+    MarkRemoved(s.a);
+    if (ObjectNodeDesignatedInstance(s.agent, c.code) != s.a) QT_FAIL(c.label);
+    InstanceContext* word = c.code == designator::kStored247 ? s.agent->agent_ref2 : s.agent->agent_ref1;
+    if (word != s.a) QT_FAIL(c.label);
+  }
+}
+
+// The place a designator names for the running behaviour: point 251 the focus object's, point 255
+// the agent's own (instance 255) or a receiver's; any other point, an empty receiver or no focus
+// object names none.
+QT_TEST(Designators, ThePlaceADesignatorNames) {
+  InstanceNodeType0* agent = qt::NewBehaviourAgent();
+  BehaviourRunner* runner = qt::AgentRunner(agent, 0);
+  InstanceContext* own = agent->prototype.base.owner;
+  InstanceContext* other = qt::NewBehaviourAgent()->prototype.base.owner;
+  InstanceContext* focus = At(7.0f);
+  auto* assignment = qt::NewRecord<BehaviourAssignment>();
+  assignment->receivers[2] = other;
+  runner->assignment = assignment;
+  struct Case {
+    const char* label;
+    bool focus;
+    u32 point, instance;
+    ObjectPlace* place;
+  } cases[] = {
+      {"own place", false, 255, 255, own->place},
+      {"receiver 2", false, 255, 2, other->place},
+      {"an empty receiver", false, 255, 1, nullptr},
+      {"the focus object", true, 251, 255, focus->place},
+      {"no focus object", false, 251, 255, nullptr},
+      {"another point", true, 250, 255, nullptr},
+      {"the point below", true, 254, 255, nullptr},
+  };
+  for (const Case& c : cases) {
+    agent->prototype.flags &= ~(kAgentFocusInstance | kAgentFocusPosition);
+    if (c.focus) SetFocusObject(agent, focus);
+    if (FUN_0022e0b8(runner, 2, c.point, c.instance) != c.place) QT_FAIL(c.label);
+  }
+}
+
+// The focus setter stores the point designator 246 names.
+QT_TEST(Designators, TheFocusSetter) {
+  Scene s = Make();
+  const Vector4 p{4.0f, 5.0f, 6.0f, 1.0f};
+  Vector4 out{};
+  QT_EXPECT_EQ(ObjectNodeDesignatedPosition(s.agent, designator::kFocusPoint, &out), 0);
+  FUN_0023d958(s.agent, &p);
+  QT_EXPECT_EQ(ObjectNodeDesignatedPosition(s.agent, designator::kFocusPoint, &out), 1);
+  QT_EXPECT_BITS(out.z, 6.0f);
 }
