@@ -5,6 +5,7 @@
 #include "game/agents/focus.h"
 #include "game/agents/head_tracking.h"
 #include "game/agents/target_designator.h"
+#include "game/core/clock.h"
 #include "game/core/heap.h"
 #include "game/core/object_place.h"
 #include "game/cutscenes/cutscene_skip_state.h"
@@ -99,6 +100,19 @@ QT_TEST(Designators, InstancesByCode) {
     s.self->slot = slot;
     QT_EXPECT_TRUE(ObjectNodeDesignatedInstance(n, designator::kSlotWord) == nullptr);
   }
+  // Slot 0 is the table's first; slot 256 is outside even where the word after the table names an
+  // instance.
+  auto* wide = static_cast<u8*>(MemoryAllocate(sizeof(ContextSlotTable) + 16));
+  memset(wide, 0, sizeof(ContextSlotTable) + 16);
+  auto* bounded = reinterpret_cast<ContextSlotTable*>(wide);
+  bounded->entries[0].word = GuestAddress(s.a);
+  const u32 past = GuestAddress(s.b);
+  memcpy(wide + kContextSlots * sizeof(ContextSlotTable::Entry) + 4, &past, sizeof past);
+  qr::guest::ContextSlotTable() = GuestAddress(bounded);
+  s.self->slot = 0;
+  QT_EXPECT_TRUE(ObjectNodeDesignatedInstance(n, designator::kSlotWord) == s.a);
+  s.self->slot = 256;
+  QT_EXPECT_TRUE(ObjectNodeDesignatedInstance(n, designator::kSlotWord) == nullptr);
   qr::guest::ContextSlotTable() = saved_table;
   // 251: a removed focus is forgotten with both focus bits.
   QT_EXPECT_EQ(ObjectNodeStoreDesignated(n, designator::kFocusInstance, s.a), 1);
@@ -308,6 +322,7 @@ QT_TEST(Designators, TheHeadTrackersTarget) {
   QT_EXPECT_EQ(ObjectNodeStoreDesignated(n, designator::kHeadTarget, heard), 1);
   QT_EXPECT_TRUE(HolderTarget(&h->target) == heard);
   QT_EXPECT_BITS(h->interest, 1.0f);
+  QT_EXPECT_TRUE(HolderTarget(&h->requested) == nullptr);  // heard, not requested
   QT_EXPECT_TRUE(ObjectNodeDesignatedInstance(n, designator::kHeadTarget) == heard);
   QT_EXPECT_EQ(ObjectNodeDesignatedPosition(n, designator::kHeadTarget, &out), 1);
   QT_EXPECT_BITS(out.x, 3.0f);
@@ -378,4 +393,149 @@ QT_TEST(Designators, TheFocusSetter) {
   FUN_0023d958(s.agent, &p);
   QT_EXPECT_EQ(ObjectNodeDesignatedPosition(s.agent, designator::kFocusPoint, &out), 1);
   QT_EXPECT_BITS(out.z, 6.0f);
+}
+
+// The named instance's place is synced first: a newer matrix is where it stands, read or moved to.
+QT_TEST(Designators, ANewerMatrixIsWhereTheInstanceStands) {
+  struct Case {
+    const char* label;
+    bool move;  // moved to where its matrix says, else read
+  } cases[] = {{"read", false}, {"moved to where it stands", true}};
+  for (const Case& c : cases) {
+    Scene s = Make();
+    ObjectNodeStoreDesignated(s.agent, designator::kStored248, s.a);
+    ObjectPlace* place = s.a->place;
+    place->matrix.m[12] = 7.0f;
+    place->matrix.m[13] = 8.0f;
+    place->matrix.m[14] = 9.0f;
+    place->matrix.m[15] = 1.0f;
+    place->flags = kPlaceTranslationNewer;
+    s.a->flags &= ~kContextOnMovedList;
+    const Vector4 there{7.0f, 8.0f, 9.0f, 1.0f};
+    Vector4 out{};
+    const s32 done = c.move ? ObjectNodeMoveDesignated(s.agent, designator::kStored248, &there)
+                            : ObjectNodeDesignatedPosition(s.agent, designator::kStored248, &out);
+    if (done != 1) QT_FAIL(c.label);
+    if (!c.move && (out.x != 7.0f || out.y != 8.0f || out.z != 9.0f)) QT_FAIL(c.label);
+    if (c.move && (s.a->flags & kContextOnMovedList) != 0) QT_FAIL(c.label);
+  }
+}
+
+// Storing 251 replaces a focus position, and sets the focus-instance bit only for an instance
+// (storing none clears the bit an earlier instance set).
+QT_TEST(Designators, StoringTheFocusInstance) {
+  struct Case {
+    const char* label;
+    bool position_before;  // a focus position held before, else a focus instance
+    bool instance;         // an instance stored, else none
+  } cases[] = {{"an instance over a position", true, true},
+               {"none over a position", true, false},
+               {"none over an instance", false, false}};
+  for (const Case& c : cases) {
+    Scene s = Make();
+    Agent* n = s.agent;
+    const Vector4 p{4.0f, 5.0f, 6.0f, 1.0f};
+    if (c.position_before) {
+      ObjectNodeMoveDesignated(n, designator::kFocusPosition, &p);
+    } else {
+      ObjectNodeStoreDesignated(n, designator::kFocusInstance, s.b);
+    }
+    QT_EXPECT_EQ(ObjectNodeStoreDesignated(n, designator::kFocusInstance, c.instance ? s.a : nullptr), 1);
+    Vector4 out{};
+    if (ObjectNodeDesignatedPosition(n, designator::kFocusPosition, &out) != 0) QT_FAIL(c.label);
+    const u32 bits = n->prototype.flags & (kAgentFocusInstance | kAgentFocusPosition);
+    if (bits != (c.instance ? kAgentFocusInstance : 0u)) QT_FAIL(c.label);
+  }
+}
+
+// A user message keeps the time of the node's instance clock (0 with no instance), and tells the
+// node's slot 19 of its id only while the linked object's event table counts entries (its byte
+// +15; the bytes beside it are not the count).
+QT_TEST(Designators, AUserMessagesTimeAndItsHandler) {
+  struct Case {
+    const char* label;
+    bool context;  // the node has an instance
+    u8 count;      // the event table's byte +15
+    s32 tick;
+    u32 told;
+  } cases[] = {{"no entries", true, 0, 77, 0},
+               {"two entries", true, 2, 77, 1},
+               {"no instance", false, 0, 0, 0}};
+  for (const Case& c : cases) {
+    Scene s = Make();
+    Agent* n = s.agent;
+    if (!c.context) {
+      n = qt::NewTestAgent();
+      qt::ClearCalls();
+    }
+    auto* events = static_cast<u8*>(MemoryAllocate(64));
+    memset(events, 0, 64);
+    events[14] = events[16] = 1;
+    events[15] = c.count;
+    n->prototype.game_object = GuestAddress(events);
+    n->prototype.user_message_tick = 5;
+    const u32 saved = game_clock::GlobalClock().time;
+    game_clock::GlobalClock().time = 77;
+    TriggerEventCaller* event = NewTriggerEvent(44, s.a, kInstanceNodeClasses);
+    QT_ASSERT_TRUE(event != nullptr);
+    Deliver(n, &event->head, s.self);
+    game_clock::GlobalClock().time = saved;
+    if (n->prototype.user_message != 44) QT_FAIL(c.label);
+    if (n->prototype.user_message_tick != c.tick) QT_FAIL(c.label);
+    if (qt::Calls("AgentUserMessage") != c.told) QT_FAIL(c.label);
+    if (c.told != 0 && qt::CallArg("AgentUserMessage", 0, 1) != 44u) QT_FAIL(c.label);
+  }
+}
+
+// The node's event delivery takes the event its link holds, then releases the link, and with it
+// the link's hold on the event.
+QT_TEST(Designators, TheEventDelivery) {
+  Scene s = Make();
+  TriggerEventCaller* event = NewTriggerEvent(31, s.a, kInstanceNodeClasses);
+  QT_ASSERT_TRUE(event != nullptr);
+  ReferenceRecord* kept = AddRecordReference(&event->head.reference, &event->head);
+  QT_ASSERT_TRUE(kept != nullptr);
+  kept->count_flags |= kReferenceOwning;
+  PostEvent(&event->head, s.self);
+  MessageLink* link = s.self->pending_messages;
+  QT_ASSERT_TRUE(link != nullptr);
+  s.self->pending_messages = nullptr;
+  const u32 held = kept->count_flags & kReferenceCountMask;
+  ObjectNodeDeliverEvent(s.agent, link);
+  QT_EXPECT_EQ(s.agent->prototype.user_message, 31);
+  QT_EXPECT_EQ(s.agent->prototype.user_message_data, GuestAddress(s.a));
+  QT_EXPECT_EQ(kept->count_flags & kReferenceCountMask, held - 1);
+}
+
+// The handler: a node without an event table starts nothing; only the entries the count byte
+// covers are walked.
+QT_TEST(Designators, TheHandlersEntries) {
+  struct Case {
+    const char* label;
+    bool table;
+    u8 count;
+    u32 code;
+    s32 started;
+  } cases[] = {{"no table", false, 2, 7, 0},
+               {"the first entry", true, 1, 7, 1},
+               {"an entry past the count", true, 1, 8, 0},
+               {"the second entry", true, 2, 8, 1}};
+  for (const Case& c : cases) {
+    Scene s = Make();
+    Agent* n = s.agent;
+    GameResourcesPrototype* set = qt::NewResourceSet();
+    auto* starter = qt::NewRecord<HeaderScript>();
+    starter->base.table = qr::guest::kHeaderScriptMethods;
+    *TableSlot(set->tables[kScriptResources], 2) = GuestAddress(starter);
+    auto* events = static_cast<u8*>(MemoryAllocate(64));
+    memset(events, 0, 64);
+    auto* entries = static_cast<u32*>(MemoryAllocate(8));
+    entries[0] = 7u | (2u << 10);
+    entries[1] = 8u | (2u << 10);
+    const u32 array = GuestAddress(entries);
+    memcpy(events + 48, &array, 4);
+    events[15] = c.count;
+    n->prototype.game_object = c.table ? GuestAddress(events) : 0;
+    if (ObjectNodeHandleEvent(n, c.code) != c.started) QT_FAIL(c.label);
+  }
 }
