@@ -226,6 +226,9 @@ QT_TEST(Designators, UserMessagesAndHandlers) {
   const u32 ring = SkipState().ring_index;
   QT_EXPECT_EQ(ObjectNodeHandleEvent(n, 7), 1);
   QT_EXPECT_EQ(qt::Calls("AgentQueueBehaviour"), 1);
+  QT_EXPECT_EQ(qt::CallArg("AgentQueueBehaviour", 0, 2), u64{GuestAddress(s.a)});  // the sender
+  QT_EXPECT_EQ(qt::CallArg("AgentQueueBehaviour", 0, 3), 0u);  // not forced
+  QT_EXPECT_EQ(qt::CallArg("AgentQueueBehaviour", 0, 4), 1u);  // slot 1, the entry's bit 24
   // The start is a message from the sender for the cutscene skip's ring.
   QT_EXPECT_EQ(SkipState().ring_index - ring, 1u);
   QT_EXPECT_EQ(SkipState().ring[ring].sender, GuestAddress(s.a));
@@ -526,16 +529,17 @@ QT_TEST(Designators, TheHandlersEntries) {
     GameResourcesPrototype* set = qt::NewResourceSet();
     auto* starter = qt::NewRecord<HeaderScript>();
     starter->base.table = qr::guest::kHeaderScriptMethods;
-    *TableSlot(set->tables[kScriptResources], 2) = GuestAddress(starter);
+    *TableSlot(set->tables[kScriptResources], 3) = GuestAddress(starter);
     auto* events = static_cast<u8*>(MemoryAllocate(64));
     memset(events, 0, 64);
     auto* entries = static_cast<u32*>(MemoryAllocate(8));
-    entries[0] = 7u | (2u << 10);
-    entries[1] = 8u | (2u << 10);
+    entries[0] = 7u | (3u << 10);  // an odd behaviour index: all 14 bits of it
+    entries[1] = 8u | (3u << 10);
     const u32 array = GuestAddress(entries);
     memcpy(events + 48, &array, 4);
     events[15] = c.count;
     n->prototype.game_object = c.table ? GuestAddress(events) : 0;
     if (ObjectNodeHandleEvent(n, c.code) != c.started) QT_FAIL(c.label);
+    if (c.started != 0 && qt::CallArg("AgentQueueBehaviour", 0, 4) != 0u) QT_FAIL(c.label);  // slot 0
   }
 }
