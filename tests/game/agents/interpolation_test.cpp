@@ -157,3 +157,85 @@ QT_TEST(Interpolation, PlacingTheSecondPlace) {
   FUN_0023ca10(t.s.agent, nullptr, &here);
   QT_EXPECT_FALSE(t.Moved());
 }
+
+// The two phases read their own fields (20 the acceleration time, 19 the deceleration time), and
+// an absent field is a phase of length 0: 4 s at a cruise speed of 2 over a path of 1.
+QT_TEST(Interpolation, SpeedProfileFields) {
+  struct Case {
+    const char* label;
+    bool accelerate_given, decelerate_given;
+    f32 accelerate, decelerate, tau, expected;
+  } cases[] = {
+      {"accelerating for 1 s", true, true, 1.0f, 0.5f, 0.5f, 0.25f},
+      {"decelerating for 0.5 s", true, true, 1.0f, 0.5f, 3.75f, 6.375f},
+      {"only an acceleration, at its end", true, false, 1.0f, 0.0f, 3.9f, 6.8f},
+      {"only a deceleration, cruising", false, true, 0.0f, 1.0f, 2.0f, 4.0f},
+      {"only a deceleration, decelerating", false, true, 0.0f, 1.0f, 3.5f, 6.75f},
+  };
+  for (const Case& k : cases) {
+    Timed t(kPacketTranslates);
+    t.s.agent->mover->duration = 4.0f;
+    t.s.agent->mover->speed = 2.0f;
+    t.s.agent->move_record->ramp_amount = 1.0f;
+    qt::KitPacket packet(kPacketTranslates);
+    if (k.decelerate_given) packet.Float(19, k.decelerate);
+    if (k.accelerate_given) packet.Float(20, k.accelerate);
+    const f32 f = FUN_00233768_n32(t.s.agent, packet.Build(), k.tau);
+    if (!(f - k.expected < 1e-5f && k.expected - f < 1e-5f)) QT_FAIL(k.label);
+  }
+}
+
+// t of 1 and above ends a timed move (at its goal) and a timed turn (at its goal rotation); below 1
+// neither ends.
+QT_TEST(Interpolation, EndsAtOne) {
+  struct Case {
+    const char* label;
+    s32 behind;  // clock units the packet started before the clock's time
+    s32 ended;
+  } cases[] = {{"t = 0.75", 3, 0}, {"t = 1", 4, 1}, {"t = 1.5", 6, 1}};
+  for (const Case& k : cases) {
+    Timed move(kPacketTranslates);
+    move.s.r->packet_start = GetContextClock(move.s.context)->time - k.behind;
+    if (FUN_00232e30(move.s.agent, move.s.r) != k.ended) QT_FAIL(k.label);
+    if (k.ended != 0 && move.Here().x != 8.0f) QT_FAIL(k.label);
+    Timed turn(kPacketRotates);
+    turn.s.r->packet_start = GetContextClock(turn.s.context)->time - k.behind;
+    if (FUN_00233500(turn.s.agent, turn.s.r) != k.ended) QT_FAIL(k.label);
+    if (k.ended != 0 && turn.s.context->place->rotation.y != 1.0f) QT_FAIL(k.label);
+  }
+}
+
+// A move along every axis puts the node at S + (G - S) x f with w 1; a turn alone turns it by the
+// shorter arc and leaves its position; a squared arrival radius of 1 ends a move that came within
+// it.
+QT_TEST(Interpolation, MovesTurnsAndTheArrivalRadius) {
+  {
+    Timed t(kPacketTranslates);
+    t.s.agent->move_record->start = Vector4{1.0f, 2.0f, 3.0f, 1.0f};
+    t.s.agent->move_record->target = Vector4{9.0f, -6.0f, 7.0f, 1.0f};
+    QT_EXPECT_EQ(InterpolationFrame(t.s.agent, t.s.r, 1), 0);
+    const Vector4 p = t.Here();
+    QT_EXPECT_BITS(p.x, 3.0f);
+    QT_EXPECT_BITS(p.y, 0.0f);
+    QT_EXPECT_BITS(p.z, 4.0f);
+    QT_EXPECT_BITS(p.w, 1.0f);
+  }
+  {
+    Timed t(kPacketRotates);
+    QT_EXPECT_EQ(InterpolationFrame(t.s.agent, t.s.r, 2), 0);  // half way
+    const Vector4 q = t.s.context->place->rotation;
+    QT_EXPECT_BITS(q.y, 0x3F350362u);  // the slerp's 0.70708 (an eighth turn's sine)
+    QT_EXPECT_BITS(q.w, 0x3F350366u);
+    QT_EXPECT_BITS(t.Here().x, 1.0f);  // not moved
+  }
+  struct Case {
+    const char* label;
+    s32 ticks;  // a clock unit a tenth of a second
+    s32 result;
+  } cases[] = {{"0.8 from the goal", 9, 1}, {"2.4 from it", 7, 0}};
+  for (const Case& k : cases) {
+    Timed t(kPacketTranslates, 1.0f);
+    qr::guest::TimeToTicks() = 0.1f;
+    if (InterpolationFrame(t.s.agent, t.s.r, k.ticks) != k.result) QT_FAIL(k.label);
+  }
+}
