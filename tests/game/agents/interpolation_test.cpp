@@ -2,6 +2,7 @@
 // the arrival radius, the ends at t = -1, the speed profile, and the two placement primitives with
 // the second place.
 #include "game/agents/interpolation.h"
+#include "game/agents/trajectory.h"
 #include "game/core/clock.h"
 #include "game/core/heap.h"
 #include "game/core/object_place.h"
@@ -237,5 +238,92 @@ QT_TEST(Interpolation, MovesTurnsAndTheArrivalRadius) {
     Timed t(kPacketTranslates, 1.0f);
     qr::guest::TimeToTicks() = 0.1f;
     if (InterpolationFrame(t.s.agent, t.s.r, k.ticks) != k.result) QT_FAIL(k.label);
+  }
+}
+
+namespace {
+
+// A turn's goal with three distinct angles.
+constexpr Vector4 kTilted{0.1f, 0.2f, 0.3f, 0.92736185f};
+
+TrajectoryPose* Pose(Timed& t) { return reinterpret_cast<TrajectoryPose*>(t.s.agent->trajectory); }
+
+}  // namespace
+
+// Half way, the node is placed (and flagged placed by its motion) only in placement mode 255, and
+// only in what its packet asks: a move-only packet leaves the rotation, a turn-only the position.
+QT_TEST(Interpolation, WhatAStepPlaces) {
+  struct Case {
+    const char* label;
+    u32 mode;
+    u8 placement;
+    f32 x;       // where the node stands after (1 where it was)
+    u32 turned;  // its rotation's y bits after (0 unturned)
+  } cases[] = {
+      {"a move, placing itself", kPacketTranslates, kPlacesItself, 4.0f, 0},
+      {"a move, placed by others", kPacketTranslates, 0, 1.0f, 0},
+      {"a turn, placing itself", kPacketRotates, kPlacesItself, 1.0f, 0x3F350362u},
+      {"a turn, placed by others", kPacketRotates, 0, 1.0f, 0},
+  };
+  for (const Case& k : cases) {
+    Timed t(k.mode);
+    t.s.r->pose = k.placement;
+    if (InterpolationFrame(t.s.agent, t.s.r, 2) != 0) QT_FAIL(k.label);
+    if (t.Here().x != k.x) QT_FAIL(k.label);
+    if (__builtin_bit_cast(u32, t.s.context->place->rotation.y) != k.turned) QT_FAIL(k.label);
+    const bool flagged = (t.s.agent->prototype.flags & kNodePlacedByMotion) != 0;
+    if (flagged != (k.x != 1.0f)) QT_FAIL(k.label);
+  }
+  // At a squared distance equal to the arrival radius the move goes on.
+  Timed t(kPacketTranslates, 4.0f);
+  QT_EXPECT_EQ(InterpolationFrame(t.s.agent, t.s.r, 3), 0);  // 2 from the goal
+  QT_EXPECT_BITS(t.Here().x, 6.0f);
+}
+
+// The end of a motion: the node is put at the goals in placement mode 255 only; the move-done bit
+// for a move, the turn-done bit always; the trajectory takes the goal position and rotation, and
+// the rotation's angles when the node does not place itself.
+QT_TEST(Interpolation, TheEndOfAMotion) {
+  struct Case {
+    const char* label;
+    u32 mode;
+    u8 placement;
+    bool trajectory;
+    f32 x;          // where the node stands after (1 where it was)
+    f32 turned;     // its rotation's y after (0 unturned)
+    u32 done;       // the Mover's bits
+    f32 pose_x;     // the trajectory's goal position x (0 untouched)
+    f32 pose_turn;  // the trajectory's goal rotation y (0 untouched)
+    bool angles;    // the trajectory's angles set
+  } cases[] = {
+      {"a move, placing itself", kPacketTranslates, kPlacesItself, true, 8.0f, 0.0f,
+       kMoverMoveDone | kMoverTurnDone, 8.0f, 0.0f, false},
+      {"a move, placed by others", kPacketTranslates, 0, true, 1.0f, 0.0f,
+       kMoverMoveDone | kMoverTurnDone, 8.0f, 0.0f, false},
+      {"a turn, placing itself", kPacketRotates, kPlacesItself, true, 1.0f, 0.2f, kMoverTurnDone,
+       0.0f, 0.2f, false},
+      {"a turn, placed by others", kPacketRotates, 0, true, 1.0f, 0.0f, kMoverTurnDone, 0.0f,
+       0.2f, true},
+      {"both, without a trajectory", kPacketTranslates | kPacketRotates, kPlacesItself, false,
+       8.0f, 0.2f, kMoverMoveDone | kMoverTurnDone, 0.0f, 0.0f, false},
+  };
+  for (const Case& k : cases) {
+    Timed t(k.mode);
+    t.s.agent->turn_record->target = kTilted;
+    t.s.r->pose = k.placement;
+    TrajectoryPose* pose = Pose(t);
+    if (!k.trajectory) t.s.agent->trajectory = nullptr;
+    if (InterpolationFrame(t.s.agent, t.s.r, 4) != 1) QT_FAIL(k.label);
+    if (t.Here().x != k.x) QT_FAIL(k.label);
+    if (t.s.context->place->rotation.y != k.turned) QT_FAIL(k.label);
+    if ((t.s.agent->mover->flags & (kMoverMoveDone | kMoverTurnDone)) != k.done) QT_FAIL(k.label);
+    if (pose->position.x != k.pose_x || pose->rotation.y != k.pose_turn) QT_FAIL(k.label);
+    const bool angles = pose->euler[0] != 0 || pose->euler[1] != 0 || pose->euler[2] != 0;
+    if (angles != k.angles) QT_FAIL(k.label);
+    if (k.angles) {  // x, y and z of the tilted goal, each in its own word
+      QT_EXPECT_EQ(pose->euler[0], 3411);
+      QT_EXPECT_EQ(pose->euler[1], 3298);
+      QT_EXPECT_EQ(pose->euler[2], 7073);
+    }
   }
 }
