@@ -121,6 +121,10 @@ QT_TEST(Interpolation, SpeedProfile) {
   Timed t(kPacketTranslates);
   t.s.agent->move_record->ramp_amount = 4e-5f;  // no path
   QT_EXPECT_EQ(FUN_00233768_n32(t.s.agent, t.s.r->packet, 0.5f), 1000000.0f);
+  t.s.agent->move_record->ramp_amount = 5e-5f;  // a path of exactly the bound is none either
+  QT_EXPECT_EQ(FUN_00233768_n32(t.s.agent, t.s.r->packet, 0.5f), 1000000.0f);
+  t.s.agent->move_record = nullptr;  // no move record: no path
+  QT_EXPECT_EQ(FUN_00233768_n32(t.s.agent, t.s.r->packet, 0.5f), 1000000.0f);
 }
 
 // With flag bit 18 the motion goes to the second place, unless the packet's steer mode is 7; without
@@ -172,6 +176,9 @@ QT_TEST(Interpolation, SpeedProfileFields) {
       {"only an acceleration, at its end", true, false, 1.0f, 0.0f, 3.9f, 6.8f},
       {"only a deceleration, cruising", false, true, 0.0f, 1.0f, 2.0f, 4.0f},
       {"only a deceleration, decelerating", false, true, 0.0f, 1.0f, 3.5f, 6.75f},
+      // Each time is clamped to the duration: 6 s read as 4.
+      {"an acceleration past the duration", true, false, 6.0f, 0.0f, 2.0f, 1.0f},
+      {"a deceleration past the duration", false, true, 0.0f, 6.0f, 1.0f, 1.75f},
   };
   for (const Case& k : cases) {
     Timed t(kPacketTranslates);
