@@ -20,6 +20,8 @@ namespace {
 
 constexpr u8 kPlacesItself = 255;
 
+bool Close(f32 a, f32 b) { return a - b < 1e-5f && b - a < 1e-5f; }
+
 // A move from the origin to (8, 0, 0) over one second, a turn from unturned to half a turn about
 // Y; a clock unit is a quarter second.
 struct Timed {
@@ -227,6 +229,9 @@ QT_TEST(Interpolation, MovesTurnsAndTheArrivalRadius) {
     QT_EXPECT_BITS(p.y, 0.0f);
     QT_EXPECT_BITS(p.z, 4.0f);
     QT_EXPECT_BITS(p.w, 1.0f);
+    // The velocity: the unit direction (2, -2, 1) / 3 by 6 x (0.25 - 0.0625).
+    const Vector4 v = t.s.agent->mover->velocity;
+    QT_EXPECT_TRUE(Close(v.x, 0.75f) && Close(v.y, -0.75f) && Close(v.z, 0.375f));
   }
   {
     Timed t(kPacketRotates);
