@@ -339,3 +339,27 @@ QT_TEST(Interpolation, TheEndOfAMotion) {
     }
   }
 }
+
+// With the profile flag a timed turn follows the profile fraction and turns the node whatever its
+// placement mode; at its end it takes the goal rotation and the turn-done bit. The profile here
+// is a speed of 1 over a path of 1: the fraction is the elapsed seconds.
+QT_TEST(Interpolation, TheProfiledTurn) {
+  struct Case {
+    const char* label;
+    s32 behind;   // clock units the packet started before the clock's time
+    s32 result;
+    u32 turned;   // the rotation's y bits after
+    u32 done;     // the Mover's turn-done bit after
+  } cases[] = {{"half way", 2, 0, 0x3F350362u, 0}, {"at the end", 4, 1, 0x3F800000u, kMoverTurnDone}};
+  for (const Case& k : cases) {
+    Timed t(kPacketRotates);
+    t.s.agent->prototype.flags |= kAgentRamped;
+    t.s.agent->mover->speed = 1.0f;
+    t.s.agent->move_record->ramp_amount = 1.0f;
+    t.s.r->pose = 0;
+    t.s.r->packet_start = GetContextClock(t.s.context)->time - k.behind;
+    if (FUN_00233500(t.s.agent, t.s.r) != k.result) QT_FAIL(k.label);
+    if (__builtin_bit_cast(u32, t.s.context->place->rotation.y) != k.turned) QT_FAIL(k.label);
+    if ((t.s.agent->mover->flags & kMoverTurnDone) != k.done) QT_FAIL(k.label);
+  }
+}
