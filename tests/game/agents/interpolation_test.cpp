@@ -5,6 +5,7 @@
 #include "game/agents/trajectory.h"
 #include "game/core/clock.h"
 #include "game/core/heap.h"
+#include "game/core/math/matrix.h"
 #include "game/core/object_place.h"
 #include "game/guest_map.h"
 #include "game/instances/instance_context.h"
@@ -163,6 +164,23 @@ QT_TEST(Interpolation, PlacingTheSecondPlace) {
   const Vector4 here = t.Here();
   FUN_0023ca10(t.s.agent, nullptr, &here);
   QT_EXPECT_FALSE(t.Moved());
+  // Where its newer matrix says it stands is where it stands already.
+  ObjectPlace* place = t.s.context->place;
+  place->matrix.m[12] = 4.0f;
+  place->matrix.m[13] = 5.0f;
+  place->matrix.m[14] = 6.0f;
+  place->matrix.m[15] = 1.0f;
+  place->flags = kPlaceTranslationNewer;
+  const Vector4 there{4.0f, 5.0f, 6.0f, 1.0f};
+  FUN_0023ca10(t.s.agent, nullptr, &there);
+  QT_EXPECT_FALSE(t.Moved());
+  // So is the rotation its newer matrix holds (unturned, over a stale half turn).
+  InitIdentityMatrix(&place->matrix);
+  place->rotation = Vector4{0.0f, 1.0f, 0.0f, 0.0f};
+  place->flags = kPlaceMatrixNewer;
+  const Vector4 unturned{0.0f, 0.0f, 0.0f, 1.0f};
+  FUN_0023cbf8(t.s.agent, nullptr, &unturned);
+  QT_EXPECT_FALSE(t.Moved());
 }
 
 // The two phases read their own fields (20 the acceleration time, 19 the deceleration time), and
@@ -195,8 +213,8 @@ QT_TEST(Interpolation, SpeedProfileFields) {
   }
 }
 
-// t of 1 and above ends a timed move (at its goal) and a timed turn (at its goal rotation); below 1
-// neither ends.
+// t of 1 and above ends a timed move (at its goal) and a timed turn (at its goal rotation, with the
+// turn-done bit); below 1 neither ends, and the turn is on its way.
 QT_TEST(Interpolation, EndsAtOne) {
   struct Case {
     const char* label;
@@ -212,6 +230,9 @@ QT_TEST(Interpolation, EndsAtOne) {
     turn.s.r->packet_start = GetContextClock(turn.s.context)->time - k.behind;
     if (FUN_00233500(turn.s.agent, turn.s.r) != k.ended) QT_FAIL(k.label);
     if (k.ended != 0 && turn.s.context->place->rotation.y != 1.0f) QT_FAIL(k.label);
+    if (k.ended == 0 && turn.s.context->place->rotation.y == 0.0f) QT_FAIL(k.label);  // on its way
+    if ((turn.s.agent->mover->flags & kMoverTurnDone) != (k.ended != 0 ? kMoverTurnDone : 0u))
+      QT_FAIL(k.label);
   }
 }
 
