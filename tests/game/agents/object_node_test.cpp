@@ -8,6 +8,7 @@
 #include "game/core/clock.h"
 #include "game/core/heap.h"
 #include "game/core/math/matrix.h"
+#include "game/core/object_place.h"
 #include "game/core/virtual_call.h"
 #include "game/guest_map.h"
 #include "game/instances/instance_context.h"
@@ -123,7 +124,8 @@ QT_TEST(ObjectNode, OwnResource) {
   }
 }
 
-// The listener's chunk reverb, or its zone reverb while it stands in one of at most seven zones.
+// The listener's chunk reverb, or its zone reverb while it stands in one of at most seven zones
+// (where its place's newer matrix says it stands).
 QT_TEST(ObjectNode, ListenerReverb) {
   auto zone = [](f32 x) {
     auto* z = qt::NewRecord<TriggerVolume>();
@@ -143,6 +145,7 @@ QT_TEST(ObjectNode, ListenerReverb) {
     u32 zones;        // zone words
     u32 inside_at;    // the zone holding the listener (its index), or 99
     u8 expected_type;  // whose reverb applies; 255 none
+    bool matrix_at_zone = false;  // the listener's newer matrix stands at 500, its position stale
   } cases[] = {
       {"no listener", false, 1, 2, 0, 99, 255},
       {"an unset chunk reverb", true, 255, 2, 0, 99, 255},
@@ -150,6 +153,7 @@ QT_TEST(ObjectNode, ListenerReverb) {
       {"in a zone: the zone's", true, 1, 2, 2, 1, 2},
       {"outside the zones: the chunk's", true, 1, 2, 2, 99, 1},
       {"an eighth zone is not read", true, 1, 2, 8, 7, 1},
+      {"its newer matrix in a zone: the zone's", true, 1, 2, 1, 99, 2, true},
   };
   for (const Case& k : cases) {
     qr::guest::SoundListener() = 0;
@@ -162,8 +166,17 @@ QT_TEST(ObjectNode, ListenerReverb) {
     for (u32 i = 0; i < k.zones && i < 8; ++i) words[i] = zone(i == k.inside_at ? 0.0f : 500.0f);
     chunk->sound_zone_count = k.zones;
     if (k.listener) qr::guest::SoundListener() = GuestAddress(AddReference(s.context));
+    ObjectPlace* place = s.context->place;
+    if (k.matrix_at_zone) {
+      InitIdentityMatrix(&place->matrix);
+      place->matrix.m[12] = 500.0f;
+      place->flags = kPlaceTranslationNewer;
+    }
     const u32 expected = k.expected_type == 255 ? 0u : static_cast<u32>(ReverbModeOfType(k.expected_type));
     if (GetListenerAcousticSetting() != expected) QT_FAIL(k.label);
+    // The listener's place is synced: its position is the matrix's, newer than neither.
+    if (k.matrix_at_zone && (place->position.x != 500.0f || (place->flags & kPlaceTranslationNewer) != 0))
+      QT_FAIL(k.label);
   }
   qr::guest::SoundListener() = 0;
 }
