@@ -80,13 +80,14 @@ QT_TEST(Interpolation, StepsMoveAndSetTheVelocity) {
   }
 }
 
-// t of exactly -1 ends a timed move (at its goal) but not a timed turn; above -1 neither ends.
+// t of exactly -1 ends a timed move (at its goal) but not a timed turn; above -1 neither ends,
+// below it both.
 QT_TEST(Interpolation, EndsAtMinusOne) {
   struct Case {
     const char* label;
     s32 ahead;  // clock units the packet starts after the clock's time
     s32 move, turn;
-  } cases[] = {{"t = -1", 4, 1, 0}, {"t = -0.75", 3, 0, 0}};
+  } cases[] = {{"t = -1", 4, 1, 0}, {"t = -0.75", 3, 0, 0}, {"t = -1.25", 5, 1, 1}};
   for (const Case& k : cases) {
     Timed t(kPacketTranslates | kPacketRotates);
     t.s.r->packet_start = GetContextClock(t.s.context)->time + k.ahead;
