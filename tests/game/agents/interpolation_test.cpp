@@ -363,7 +363,8 @@ QT_TEST(Interpolation, TheEndOfAMotion) {
 }
 
 // With the profile flag a timed turn follows the profile fraction and turns the node whatever its
-// placement mode; at its end it takes the goal rotation and the turn-done bit. The profile here
+// placement mode (without it a node placed by others is left unturned); at its end it takes the
+// goal rotation and the turn-done bit. The profile here
 // is a speed of 1 over a path of 1: the fraction is the elapsed seconds.
 QT_TEST(Interpolation, TheProfiledTurn) {
   struct Case {
@@ -372,10 +373,13 @@ QT_TEST(Interpolation, TheProfiledTurn) {
     s32 result;
     u32 turned;   // the rotation's y bits after
     u32 done;     // the Mover's turn-done bit after
-  } cases[] = {{"half way", 2, 0, 0x3F350362u, 0}, {"at the end", 4, 1, 0x3F800000u, kMoverTurnDone}};
+    bool ramped = true;
+  } cases[] = {{"half way", 2, 0, 0x3F350362u, 0},
+               {"at the end", 4, 1, 0x3F800000u, kMoverTurnDone},
+               {"half way without the flag: left to others", 2, 0, 0, 0, false}};
   for (const Case& k : cases) {
     Timed t(kPacketRotates);
-    t.s.agent->prototype.flags |= kAgentRamped;
+    if (k.ramped) t.s.agent->prototype.flags |= kAgentRamped;
     t.s.agent->mover->speed = 1.0f;
     t.s.agent->move_record->ramp_amount = 1.0f;
     t.s.r->pose = 0;
