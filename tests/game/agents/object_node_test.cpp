@@ -16,6 +16,7 @@
 #include "game/instances/reference.h"
 #include "game/libc/string.h"
 #include "game/loading/chunk_data.h"
+#include "game/loading/resource_set.h"
 #include "game/objects/model_instances.h"
 #include "game/script/key_path.h"
 #include "game/sound/sound_core.h"
@@ -106,8 +107,11 @@ QT_TEST(ObjectNode, OwnResource) {
     bool set;
     u16 index;
     bool found;
+    ResourceKind dropped = kResourceKinds;  // a table the set lacks, none when kResourceKinds
   } cases[] = {
       {"index 0xFFFF", true, 0xFFFF, false},
+      {"no object table", true, 11, false, kObjectResources},
+      {"no script table: the object table's", true, 11, true, kScriptResources},
       {"index 11", true, 11, true},
       {"bit 15 is not part of the index", true, 0x800B, true},
       {"past the table", true, 0x7FFF, false},
@@ -120,6 +124,8 @@ QT_TEST(ObjectNode, OwnResource) {
     qt::SetNodeResource(&agent->prototype, record);
     if (!k.set) qr::guest::GameResourcesObjectPointer() = 0;
     agent->prototype.resource_index = k.index;
+    if (k.dropped != kResourceKinds)
+      GuestPointer<GameResourcesPrototype>(qr::guest::GameResourcesObjectPointer())->tables[k.dropped] = nullptr;
     if (GetAgentExtraResource(agent) != (k.found ? record : 0u)) QT_FAIL(k.label);
   }
 }
@@ -146,6 +152,7 @@ QT_TEST(ObjectNode, ListenerReverb) {
     u32 inside_at;    // the zone holding the listener (its index), or 99
     u8 expected_type;  // whose reverb applies; 255 none
     bool matrix_at_zone = false;  // the listener's newer matrix stands at 500, its position stale
+    bool stale_matrix = false;    // its matrix at 500 is older than its position
   } cases[] = {
       {"no listener", false, 1, 2, 0, 99, 255},
       {"an unset chunk reverb", true, 255, 2, 0, 99, 255},
@@ -154,6 +161,7 @@ QT_TEST(ObjectNode, ListenerReverb) {
       {"outside the zones: the chunk's", true, 1, 2, 2, 99, 1},
       {"an eighth zone is not read", true, 1, 2, 8, 7, 1},
       {"its newer matrix in a zone: the zone's", true, 1, 2, 1, 99, 2, true},
+      {"its older matrix in a zone: the chunk's", true, 1, 2, 1, 99, 1, false, true},
   };
   for (const Case& k : cases) {
     qr::guest::SoundListener() = 0;
@@ -167,10 +175,10 @@ QT_TEST(ObjectNode, ListenerReverb) {
     chunk->sound_zone_count = k.zones;
     if (k.listener) qr::guest::SoundListener() = GuestAddress(AddReference(s.context));
     ObjectPlace* place = s.context->place;
-    if (k.matrix_at_zone) {
+    if (k.matrix_at_zone || k.stale_matrix) {
       InitIdentityMatrix(&place->matrix);
       place->matrix.m[12] = 500.0f;
-      place->flags = kPlaceTranslationNewer;
+      place->flags = k.matrix_at_zone ? kPlaceTranslationNewer : kPlacePositionNewer;
     }
     const u32 expected = k.expected_type == 255 ? 0u : static_cast<u32>(ReverbModeOfType(k.expected_type));
     if (GetListenerAcousticSetting() != expected) QT_FAIL(k.label);
