@@ -133,14 +133,17 @@ QT_TEST(ObjectNode, OwnResource) {
 // The listener's chunk reverb, or its zone reverb while it stands in one of at most seven zones
 // (where its place's newer matrix says it stands).
 QT_TEST(ObjectNode, ListenerReverb) {
-  auto zone = [](f32 x) {
+  // A zone about (x, y, z); the zones the listener is outside stand about (500, 40, 80).
+  auto zone = [](f32 x, f32 y, f32 z_) {
     auto* z = qt::NewRecord<TriggerVolume>();
     z->minimum = Vector4{-10.0f, -10.0f, -10.0f, 1.0f};
     z->maximum = Vector4{10.0f, 10.0f, 10.0f, 1.0f};
-    z->position = Vector4{x, 0.0f, 0.0f, 1.0f};
+    z->position = Vector4{x, y, z_, 1.0f};
     InitIdentityMatrix(&z->transform);
     InitIdentityMatrix(&z->inverse);
     z->inverse.m[12] = -x;
+    z->inverse.m[13] = -y;
+    z->inverse.m[14] = -z_;
     z->radius_squared = 300.0f;
     return GuestAddress(z);
   };
@@ -151,8 +154,10 @@ QT_TEST(ObjectNode, ListenerReverb) {
     u32 zones;        // zone words
     u32 inside_at;    // the zone holding the listener (its index), or 99
     u8 expected_type;  // whose reverb applies; 255 none
-    bool matrix_at_zone = false;  // the listener's newer matrix stands at 500, its position stale
-    bool stale_matrix = false;    // its matrix at 500 is older than its position
+    bool matrix_at_zone = false;  // the listener's newer matrix stands at (500, 40, 80), its
+                                  // position stale
+    bool stale_matrix = false;    // its matrix there is older than its position
+    bool chunk = true;            // the listener stands in the chunk
   } cases[] = {
       {"no listener", false, 1, 2, 0, 99, 255},
       {"an unset chunk reverb", true, 255, 2, 0, 99, 255},
@@ -162,22 +167,26 @@ QT_TEST(ObjectNode, ListenerReverb) {
       {"an eighth zone is not read", true, 1, 2, 8, 7, 1},
       {"its newer matrix in a zone: the zone's", true, 1, 2, 1, 99, 2, true},
       {"its older matrix in a zone: the chunk's", true, 1, 2, 1, 99, 1, false, true},
+      {"a listener outside any chunk", true, 1, 2, 0, 99, 255, false, false, false},
   };
   for (const Case& k : cases) {
     qr::guest::SoundListener() = 0;
     qt::PacketScene s;  // the listener stands at (1, 2, 3)
     ChunkData* chunk = qt::NewRecord<ChunkData>();
-    s.context->chunk = chunk;
+    s.context->chunk = k.chunk ? chunk : nullptr;
     reinterpret_cast<ReverbSettings*>(&chunk->settings_a)->type = k.chunk_type;
     reinterpret_cast<ReverbSettings*>(&chunk->settings_b)->type = k.zone_type;
     u32* words = reinterpret_cast<u32*>(chunk->sound_zones);
-    for (u32 i = 0; i < k.zones && i < 8; ++i) words[i] = zone(i == k.inside_at ? 0.0f : 500.0f);
+    for (u32 i = 0; i < k.zones && i < 8; ++i)
+      words[i] = i == k.inside_at ? zone(0.0f, 0.0f, 0.0f) : zone(500.0f, 40.0f, 80.0f);
     chunk->sound_zone_count = k.zones;
     if (k.listener) qr::guest::SoundListener() = GuestAddress(AddReference(s.context));
     ObjectPlace* place = s.context->place;
     if (k.matrix_at_zone || k.stale_matrix) {
       InitIdentityMatrix(&place->matrix);
       place->matrix.m[12] = 500.0f;
+      place->matrix.m[13] = 40.0f;
+      place->matrix.m[14] = 80.0f;
       place->flags = k.matrix_at_zone ? kPlaceTranslationNewer : kPlacePositionNewer;
     }
     const u32 expected = k.expected_type == 255 ? 0u : static_cast<u32>(ReverbModeOfType(k.expected_type));
