@@ -192,7 +192,8 @@ QT_TEST(ObjectNode, ListenerReverb) {
     const u32 expected = k.expected_type == 255 ? 0u : static_cast<u32>(ReverbModeOfType(k.expected_type));
     if (GetListenerAcousticSetting() != expected) QT_FAIL(k.label);
     // The listener's place is synced: its position is the matrix's, newer than neither.
-    if (k.matrix_at_zone && (place->position.x != 500.0f || (place->flags & kPlaceTranslationNewer) != 0))
+    if (k.matrix_at_zone && (place->position.x != 500.0f || place->position.w != 1.0f ||
+                             (place->flags & kPlaceTranslationNewer) != 0))
       QT_FAIL(k.label);
   }
   qr::guest::SoundListener() = 0;
