@@ -188,6 +188,7 @@ QT_TEST(ObjectNode, ListenerReverb) {
       place->matrix.m[13] = 40.0f;
       place->matrix.m[14] = 80.0f;
       place->flags = k.matrix_at_zone ? kPlaceTranslationNewer : kPlacePositionNewer;
+      if (k.matrix_at_zone) place->position.x = 7.0f;  // stale, the word after the matrix
     }
     const u32 expected = k.expected_type == 255 ? 0u : static_cast<u32>(ReverbModeOfType(k.expected_type));
     if (GetListenerAcousticSetting() != expected) QT_FAIL(k.label);
