@@ -275,3 +275,22 @@ QT_TEST(ObjectNodeTouch, ThePushAway) {
   QT_EXPECT_TRUE(s.agent->trajectory != nullptr);  // the record followed
   QT_EXPECT_NE(other->pending_messages, nullptr);
 }
+
+// A touch's noise reaches 12 from the touched point.
+QT_TEST(ObjectNodeTouch, TheNoiseReachesTwelve) {
+  struct Case {
+    const char* label;
+    f32 x;  // where the hearer stands
+    bool heard;
+  } cases[] = {{"11.5 away", 11.5f, true}, {"12.5 away", 12.5f, false}};
+  for (const Case& c : cases) {
+    Scene s;
+    s.WorldBody(false);
+    s.Queue(kStartsOnTouch, false);
+    InstanceContext* hearer = s.Other(c.x);
+    const Vector4 point{0.0f, 0.0f, 0.0f, 1.0f};
+    const Vector4 velocity{1.0f, 3.0f, 0.5f, 0.0f};
+    FUN_0023d970(s.agent, hearer, &point, &velocity);
+    if ((hearer->pending_messages != nullptr) != c.heard) QT_FAIL(c.label);
+  }
+}
