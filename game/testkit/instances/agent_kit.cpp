@@ -60,6 +60,9 @@ s32 AgentStateWithoutPacket(Agent* a, BehaviourRunner* r) {
 }
 void AgentNewPacket(Agent* a, BehaviourRunner* r) { NeighbourCall("AgentNewPacket", 0, a, r); }
 void AgentMotionStopped(Agent* a) { NeighbourCall("AgentMotionStopped", 0, a); }
+s32 AgentUserMessage(Agent* a, s32 id) {
+  return static_cast<s32>(NeighbourCall("AgentUserMessage", 0, a, id));
+}
 
 u32 AgentTable() {
   if (g_agent_table == 0) {
@@ -81,6 +84,7 @@ u32 AgentTable() {
                         .Entry(agent_slot::kStateWithoutPacket, &AgentStateWithoutPacket)
                         .Entry(agent_slot::kNewPacket, &AgentNewPacket)
                         .Entry(object_node_slot::kMotionStopped, &AgentMotionStopped)
+                        .Entry(agent_slot::kUserMessage, &AgentUserMessage)
                         .address();
   }
   return g_agent_table;

@@ -18,6 +18,7 @@
 //   "AgentStateWithoutPacket" (agent, runner) slot 42
 //   "AgentNewPacket" (agent, runner)          slot 43
 //   "AgentMotionStopped" (agent)              slot 44
+//   "AgentUserMessage" (agent, message id)    slot 19
 //
 // The node operations (message, destroy, attach, class 1, update) are the GameNode defaults; a
 // message is released. Areas that use it name game/testkit/instances/*.cpp in GAME. Until the

@@ -2,6 +2,10 @@
 // each code names, removed instances forgotten (or kept for 247), moves and stores, clears; and the
 // delivery of user messages and the event handler's behaviour start.
 #include "game/agents/designators.h"
+#include "game/agents/focus.h"
+#include "game/agents/head_tracking.h"
+#include "game/agents/target_designator.h"
+#include "game/core/clock.h"
 #include "game/core/heap.h"
 #include "game/core/object_place.h"
 #include "game/cutscenes/cutscene_skip_state.h"
@@ -13,6 +17,8 @@
 #include "game/instances/reference.h"
 #include "game/instances/slot_table.h"
 #include "game/libc/string.h"
+#include "game/script/behaviour_assignment.h"
+#include "game/script/behaviour_runner.h"
 #include "game/script/script_events.h"
 #include "game/script/script_records.h"
 #include "game/core/checked_alloc.h"
@@ -20,6 +26,7 @@
 #include "game/testkit/instances/agent_kit.h"
 #include "game/testkit/instances/instances_kit.h"
 #include "game/testkit/objects/resources_kit.h"
+#include "game/testkit/script/behaviour_kit.h"
 #include "game/testkit/qtest.h"
 
 namespace {
@@ -93,6 +100,19 @@ QT_TEST(Designators, InstancesByCode) {
     s.self->slot = slot;
     QT_EXPECT_TRUE(ObjectNodeDesignatedInstance(n, designator::kSlotWord) == nullptr);
   }
+  // Slot 0 is the table's first; slot 256 is outside even where the word after the table names an
+  // instance.
+  auto* wide = static_cast<u8*>(MemoryAllocate(sizeof(ContextSlotTable) + 16));
+  memset(wide, 0, sizeof(ContextSlotTable) + 16);
+  auto* bounded = reinterpret_cast<ContextSlotTable*>(wide);
+  bounded->entries[0].word = GuestAddress(s.a);
+  const u32 past = GuestAddress(s.b);
+  memcpy(wide + kContextSlots * sizeof(ContextSlotTable::Entry) + 4, &past, sizeof past);
+  qr::guest::ContextSlotTable() = GuestAddress(bounded);
+  s.self->slot = 0;
+  QT_EXPECT_TRUE(ObjectNodeDesignatedInstance(n, designator::kSlotWord) == s.a);
+  s.self->slot = 256;
+  QT_EXPECT_TRUE(ObjectNodeDesignatedInstance(n, designator::kSlotWord) == nullptr);
   qr::guest::ContextSlotTable() = saved_table;
   // 251: a removed focus is forgotten with both focus bits.
   QT_EXPECT_EQ(ObjectNodeStoreDesignated(n, designator::kFocusInstance, s.a), 1);
@@ -206,6 +226,9 @@ QT_TEST(Designators, UserMessagesAndHandlers) {
   const u32 ring = SkipState().ring_index;
   QT_EXPECT_EQ(ObjectNodeHandleEvent(n, 7), 1);
   QT_EXPECT_EQ(qt::Calls("AgentQueueBehaviour"), 1);
+  QT_EXPECT_EQ(qt::CallArg("AgentQueueBehaviour", 0, 2), u64{GuestAddress(s.a)});  // the sender
+  QT_EXPECT_EQ(qt::CallArg("AgentQueueBehaviour", 0, 3), 0u);  // not forced
+  QT_EXPECT_EQ(qt::CallArg("AgentQueueBehaviour", 0, 4), 1u);  // slot 1, the entry's bit 24
   // The start is a message from the sender for the cutscene skip's ring.
   QT_EXPECT_EQ(SkipState().ring_index - ring, 1u);
   QT_EXPECT_EQ(SkipState().ring[ring].sender, GuestAddress(s.a));
@@ -280,4 +303,243 @@ QT_TEST(Designators, StartersAndNoisesAreDeliveredThroughTheirClass) {
       InitNoiseEvent(QR_NEW(NoiseEvent, "test"), &noise_sender, kInstanceNodeClasses, 2.0f);
   Deliver(s.agent, &noise->head, s.self);
   QT_EXPECT_EQ(qt::Calls("AgentMayAct"), 1u);
+}
+
+// 245, the head tracker's target: named, read, moved and stored only while the node has a tracker
+// whose reference holds a target.
+QT_TEST(Designators, TheHeadTrackersTarget) {
+  qt::ClearCalls();
+  qt::AgentParts parts;
+  parts.hearing = true;
+  Agent* n = qt::NewTestAgent(parts);
+  qt::NewAgentContext(nullptr, n);
+  InstanceContext* heard = At(3.0f);
+  HeadTrackingController* h = n->hearing;
+  QT_ASSERT_TRUE(h != nullptr);
+  Vector4 out{};
+  const Vector4 to{4.0f, 5.0f, 6.0f, 1.0f};
+  // A tracker without a target names nothing.
+  QT_EXPECT_TRUE(ObjectNodeDesignatedInstance(n, designator::kHeadTarget) == nullptr);
+  QT_EXPECT_EQ(ObjectNodeDesignatedPosition(n, designator::kHeadTarget, &out), 0);
+  QT_EXPECT_EQ(ObjectNodeMoveDesignated(n, designator::kHeadTarget, &to), 0);
+  QT_EXPECT_EQ(ObjectNodeStoreDesignated(n, designator::kHeadTarget, heard), 1);
+  QT_EXPECT_TRUE(HolderTarget(&h->target) == heard);
+  QT_EXPECT_BITS(h->interest, 1.0f);
+  QT_EXPECT_TRUE(HolderTarget(&h->requested) == nullptr);  // heard, not requested
+  QT_EXPECT_TRUE(ObjectNodeDesignatedInstance(n, designator::kHeadTarget) == heard);
+  QT_EXPECT_EQ(ObjectNodeDesignatedPosition(n, designator::kHeadTarget, &out), 1);
+  QT_EXPECT_BITS(out.x, 3.0f);
+  QT_EXPECT_EQ(ObjectNodeMoveDesignated(n, designator::kHeadTarget, &to), 1);
+  QT_EXPECT_BITS(heard->place->position.y, 5.0f);
+  // A reference whose target is gone names nothing.
+  h->target->target = nullptr;
+  QT_EXPECT_TRUE(ObjectNodeDesignatedInstance(n, designator::kHeadTarget) == nullptr);
+}
+
+// Named as instances, 247 and 248 are their words as they stand: a removed instance is not
+// forgotten there (only reading or moving it forgets it).
+QT_TEST(Designators, StoredWordsAsInstances) {
+  struct Case {
+    const char* label;
+    u32 code;
+  } cases[] = {{"247", designator::kStored247}, {"248", designator::kStored248}};
+  for (const Case& c : cases) {
+    Scene s = Make();
+    QT_EXPECT_EQ(ObjectNodeStoreDesignated(s.agent, c.code, s.a), 1);
+    if (ObjectNodeDesignatedInstance(s.agent, c.code) != s.a) QT_FAIL(c.label);
+    MarkRemoved(s.a);
+    if (ObjectNodeDesignatedInstance(s.agent, c.code) != s.a) QT_FAIL(c.label);
+    InstanceContext* word = c.code == designator::kStored247 ? s.agent->agent_ref2 : s.agent->agent_ref1;
+    if (word != s.a) QT_FAIL(c.label);
+  }
+}
+
+// The place a designator names for the running behaviour: point 251 the focus object's, point 255
+// the agent's own (instance 255) or a receiver's; any other point, an empty receiver or no focus
+// object names none.
+QT_TEST(Designators, ThePlaceADesignatorNames) {
+  InstanceNodeType0* agent = qt::NewBehaviourAgent();
+  BehaviourRunner* runner = qt::AgentRunner(agent, 0);
+  InstanceContext* own = agent->prototype.base.owner;
+  InstanceContext* other = qt::NewBehaviourAgent()->prototype.base.owner;
+  InstanceContext* focus = At(7.0f);
+  auto* assignment = qt::NewRecord<BehaviourAssignment>();
+  assignment->receivers[2] = other;
+  runner->assignment = assignment;
+  struct Case {
+    const char* label;
+    bool focus;
+    u32 point, instance;
+    ObjectPlace* place;
+  } cases[] = {
+      {"own place", false, 255, 255, own->place},
+      {"receiver 2", false, 255, 2, other->place},
+      {"an empty receiver", false, 255, 1, nullptr},
+      {"the focus object", true, 251, 255, focus->place},
+      {"no focus object", false, 251, 255, nullptr},
+      {"another point", true, 250, 255, nullptr},
+      {"the point below", true, 254, 255, nullptr},
+  };
+  for (const Case& c : cases) {
+    agent->prototype.flags &= ~(kAgentFocusInstance | kAgentFocusPosition);
+    if (c.focus) SetFocusObject(agent, focus);
+    if (FUN_0022e0b8(runner, 2, c.point, c.instance) != c.place) QT_FAIL(c.label);
+  }
+}
+
+// The focus setter stores the point designator 246 names.
+QT_TEST(Designators, TheFocusSetter) {
+  Scene s = Make();
+  const Vector4 p{4.0f, 5.0f, 6.0f, 1.0f};
+  Vector4 out{};
+  QT_EXPECT_EQ(ObjectNodeDesignatedPosition(s.agent, designator::kFocusPoint, &out), 0);
+  FUN_0023d958(s.agent, &p);
+  QT_EXPECT_EQ(ObjectNodeDesignatedPosition(s.agent, designator::kFocusPoint, &out), 1);
+  QT_EXPECT_BITS(out.z, 6.0f);
+}
+
+// The named instance's place is synced first: a newer matrix is where it stands, read or moved to.
+QT_TEST(Designators, ANewerMatrixIsWhereTheInstanceStands) {
+  struct Case {
+    const char* label;
+    bool move;  // moved to where its matrix says, else read
+  } cases[] = {{"read", false}, {"moved to where it stands", true}};
+  for (const Case& c : cases) {
+    Scene s = Make();
+    ObjectNodeStoreDesignated(s.agent, designator::kStored248, s.a);
+    ObjectPlace* place = s.a->place;
+    place->matrix.m[12] = 7.0f;
+    place->matrix.m[13] = 8.0f;
+    place->matrix.m[14] = 9.0f;
+    place->matrix.m[15] = 1.0f;
+    place->flags = kPlaceTranslationNewer;
+    s.a->flags &= ~kContextOnMovedList;
+    const Vector4 there{7.0f, 8.0f, 9.0f, 1.0f};
+    Vector4 out{};
+    const s32 done = c.move ? ObjectNodeMoveDesignated(s.agent, designator::kStored248, &there)
+                            : ObjectNodeDesignatedPosition(s.agent, designator::kStored248, &out);
+    if (done != 1) QT_FAIL(c.label);
+    if (!c.move && (out.x != 7.0f || out.y != 8.0f || out.z != 9.0f)) QT_FAIL(c.label);
+    if (c.move && (s.a->flags & kContextOnMovedList) != 0) QT_FAIL(c.label);
+  }
+}
+
+// Storing 251 replaces a focus position, and sets the focus-instance bit only for an instance
+// (storing none clears the bit an earlier instance set).
+QT_TEST(Designators, StoringTheFocusInstance) {
+  struct Case {
+    const char* label;
+    bool position_before;  // a focus position held before, else a focus instance
+    bool instance;         // an instance stored, else none
+  } cases[] = {{"an instance over a position", true, true},
+               {"none over a position", true, false},
+               {"none over an instance", false, false}};
+  for (const Case& c : cases) {
+    Scene s = Make();
+    Agent* n = s.agent;
+    const Vector4 p{4.0f, 5.0f, 6.0f, 1.0f};
+    if (c.position_before) {
+      ObjectNodeMoveDesignated(n, designator::kFocusPosition, &p);
+    } else {
+      ObjectNodeStoreDesignated(n, designator::kFocusInstance, s.b);
+    }
+    QT_EXPECT_EQ(ObjectNodeStoreDesignated(n, designator::kFocusInstance, c.instance ? s.a : nullptr), 1);
+    Vector4 out{};
+    if (ObjectNodeDesignatedPosition(n, designator::kFocusPosition, &out) != 0) QT_FAIL(c.label);
+    const u32 bits = n->prototype.flags & (kAgentFocusInstance | kAgentFocusPosition);
+    if (bits != (c.instance ? kAgentFocusInstance : 0u)) QT_FAIL(c.label);
+  }
+}
+
+// A user message keeps the time of the node's instance clock (0 with no instance), and tells the
+// node's slot 19 of its id only while the linked object's event table counts entries (its byte
+// +15; the bytes beside it are not the count).
+QT_TEST(Designators, AUserMessagesTimeAndItsHandler) {
+  struct Case {
+    const char* label;
+    bool context;  // the node has an instance
+    u8 count;      // the event table's byte +15
+    s32 tick;
+    u32 told;
+  } cases[] = {{"no entries", true, 0, 77, 0},
+               {"two entries", true, 2, 77, 1},
+               {"no instance", false, 0, 0, 0}};
+  for (const Case& c : cases) {
+    Scene s = Make();
+    Agent* n = s.agent;
+    if (!c.context) {
+      n = qt::NewTestAgent();
+      qt::ClearCalls();
+    }
+    auto* events = static_cast<u8*>(MemoryAllocate(64));
+    memset(events, 0, 64);
+    events[14] = events[16] = 1;
+    events[15] = c.count;
+    n->prototype.game_object = GuestAddress(events);
+    n->prototype.user_message_tick = 5;
+    const u32 saved = game_clock::GlobalClock().time;
+    game_clock::GlobalClock().time = 77;
+    TriggerEventCaller* event = NewTriggerEvent(44, s.a, kInstanceNodeClasses);
+    QT_ASSERT_TRUE(event != nullptr);
+    Deliver(n, &event->head, s.self);
+    game_clock::GlobalClock().time = saved;
+    if (n->prototype.user_message != 44) QT_FAIL(c.label);
+    if (n->prototype.user_message_tick != c.tick) QT_FAIL(c.label);
+    if (qt::Calls("AgentUserMessage") != c.told) QT_FAIL(c.label);
+    if (c.told != 0 && qt::CallArg("AgentUserMessage", 0, 1) != 44u) QT_FAIL(c.label);
+  }
+}
+
+// The node's event delivery takes the event its link holds, then releases the link, and with it
+// the link's hold on the event.
+QT_TEST(Designators, TheEventDelivery) {
+  Scene s = Make();
+  TriggerEventCaller* event = NewTriggerEvent(31, s.a, kInstanceNodeClasses);
+  QT_ASSERT_TRUE(event != nullptr);
+  ReferenceRecord* kept = AddRecordReference(&event->head.reference, &event->head);
+  QT_ASSERT_TRUE(kept != nullptr);
+  kept->count_flags |= kReferenceOwning;
+  PostEvent(&event->head, s.self);
+  MessageLink* link = s.self->pending_messages;
+  QT_ASSERT_TRUE(link != nullptr);
+  s.self->pending_messages = nullptr;
+  const u32 held = kept->count_flags & kReferenceCountMask;
+  ObjectNodeDeliverEvent(s.agent, link);
+  QT_EXPECT_EQ(s.agent->prototype.user_message, 31);
+  QT_EXPECT_EQ(s.agent->prototype.user_message_data, GuestAddress(s.a));
+  QT_EXPECT_EQ(kept->count_flags & kReferenceCountMask, held - 1);
+}
+
+// The handler: a node without an event table starts nothing; only the entries the count byte
+// covers are walked.
+QT_TEST(Designators, TheHandlersEntries) {
+  struct Case {
+    const char* label;
+    bool table;
+    u8 count;
+    u32 code;
+    s32 started;
+  } cases[] = {{"no table", false, 2, 7, 0},
+               {"the first entry", true, 1, 7, 1},
+               {"an entry past the count", true, 1, 8, 0},
+               {"the second entry", true, 2, 8, 1}};
+  for (const Case& c : cases) {
+    Scene s = Make();
+    Agent* n = s.agent;
+    GameResourcesPrototype* set = qt::NewResourceSet();
+    auto* starter = qt::NewRecord<HeaderScript>();
+    starter->base.table = qr::guest::kHeaderScriptMethods;
+    *TableSlot(set->tables[kScriptResources], 3) = GuestAddress(starter);
+    auto* events = static_cast<u8*>(MemoryAllocate(64));
+    memset(events, 0, 64);
+    auto* entries = static_cast<u32*>(MemoryAllocate(8));
+    entries[0] = 7u | (3u << 10);  // an odd behaviour index: all 14 bits of it
+    entries[1] = 8u | (3u << 10);
+    const u32 array = GuestAddress(entries);
+    memcpy(events + 48, &array, 4);
+    events[15] = c.count;
+    n->prototype.game_object = c.table ? GuestAddress(events) : 0;
+    if (ObjectNodeHandleEvent(n, c.code) != c.started) QT_FAIL(c.label);
+    if (c.started != 0 && qt::CallArg("AgentQueueBehaviour", 0, 4) != 0u) QT_FAIL(c.label);  // slot 0
+  }
 }

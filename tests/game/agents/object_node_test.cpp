@@ -8,6 +8,7 @@
 #include "game/core/clock.h"
 #include "game/core/heap.h"
 #include "game/core/math/matrix.h"
+#include "game/core/object_place.h"
 #include "game/core/virtual_call.h"
 #include "game/guest_map.h"
 #include "game/instances/instance_context.h"
@@ -15,6 +16,7 @@
 #include "game/instances/reference.h"
 #include "game/libc/string.h"
 #include "game/loading/chunk_data.h"
+#include "game/loading/resource_set.h"
 #include "game/objects/model_instances.h"
 #include "game/script/key_path.h"
 #include "game/sound/sound_core.h"
@@ -105,8 +107,11 @@ QT_TEST(ObjectNode, OwnResource) {
     bool set;
     u16 index;
     bool found;
+    ResourceKind dropped = kResourceKinds;  // a table the set lacks, none when kResourceKinds
   } cases[] = {
       {"index 0xFFFF", true, 0xFFFF, false},
+      {"no object table", true, 11, false, kObjectResources},
+      {"no script table: the object table's", true, 11, true, kScriptResources},
       {"index 11", true, 11, true},
       {"bit 15 is not part of the index", true, 0x800B, true},
       {"past the table", true, 0x7FFF, false},
@@ -119,20 +124,26 @@ QT_TEST(ObjectNode, OwnResource) {
     qt::SetNodeResource(&agent->prototype, record);
     if (!k.set) qr::guest::GameResourcesObjectPointer() = 0;
     agent->prototype.resource_index = k.index;
+    if (k.dropped != kResourceKinds)
+      GuestPointer<GameResourcesPrototype>(qr::guest::GameResourcesObjectPointer())->tables[k.dropped] = nullptr;
     if (GetAgentExtraResource(agent) != (k.found ? record : 0u)) QT_FAIL(k.label);
   }
 }
 
-// The listener's chunk reverb, or its zone reverb while it stands in one of at most seven zones.
+// The listener's chunk reverb, or its zone reverb while it stands in one of at most seven zones
+// (where its place's newer matrix says it stands).
 QT_TEST(ObjectNode, ListenerReverb) {
-  auto zone = [](f32 x) {
+  // A zone about (x, y, z); the zones the listener is outside stand about (500, 40, 80).
+  auto zone = [](f32 x, f32 y, f32 z_) {
     auto* z = qt::NewRecord<TriggerVolume>();
     z->minimum = Vector4{-10.0f, -10.0f, -10.0f, 1.0f};
     z->maximum = Vector4{10.0f, 10.0f, 10.0f, 1.0f};
-    z->position = Vector4{x, 0.0f, 0.0f, 1.0f};
+    z->position = Vector4{x, y, z_, 1.0f};
     InitIdentityMatrix(&z->transform);
     InitIdentityMatrix(&z->inverse);
     z->inverse.m[12] = -x;
+    z->inverse.m[13] = -y;
+    z->inverse.m[14] = -z_;
     z->radius_squared = 300.0f;
     return GuestAddress(z);
   };
@@ -143,6 +154,10 @@ QT_TEST(ObjectNode, ListenerReverb) {
     u32 zones;        // zone words
     u32 inside_at;    // the zone holding the listener (its index), or 99
     u8 expected_type;  // whose reverb applies; 255 none
+    bool matrix_at_zone = false;  // the listener's newer matrix stands at (500, 40, 80), its
+                                  // position stale
+    bool stale_matrix = false;    // its matrix there is older than its position
+    bool chunk = true;            // the listener stands in the chunk
   } cases[] = {
       {"no listener", false, 1, 2, 0, 99, 255},
       {"an unset chunk reverb", true, 255, 2, 0, 99, 255},
@@ -150,20 +165,37 @@ QT_TEST(ObjectNode, ListenerReverb) {
       {"in a zone: the zone's", true, 1, 2, 2, 1, 2},
       {"outside the zones: the chunk's", true, 1, 2, 2, 99, 1},
       {"an eighth zone is not read", true, 1, 2, 8, 7, 1},
+      {"its newer matrix in a zone: the zone's", true, 1, 2, 1, 99, 2, true},
+      {"its older matrix in a zone: the chunk's", true, 1, 2, 1, 99, 1, false, true},
+      {"a listener outside any chunk", true, 1, 2, 0, 99, 255, false, false, false},
   };
   for (const Case& k : cases) {
     qr::guest::SoundListener() = 0;
     qt::PacketScene s;  // the listener stands at (1, 2, 3)
     ChunkData* chunk = qt::NewRecord<ChunkData>();
-    s.context->chunk = chunk;
+    s.context->chunk = k.chunk ? chunk : nullptr;
     reinterpret_cast<ReverbSettings*>(&chunk->settings_a)->type = k.chunk_type;
     reinterpret_cast<ReverbSettings*>(&chunk->settings_b)->type = k.zone_type;
     u32* words = reinterpret_cast<u32*>(chunk->sound_zones);
-    for (u32 i = 0; i < k.zones && i < 8; ++i) words[i] = zone(i == k.inside_at ? 0.0f : 500.0f);
+    for (u32 i = 0; i < k.zones && i < 8; ++i)
+      words[i] = i == k.inside_at ? zone(0.0f, 0.0f, 0.0f) : zone(500.0f, 40.0f, 80.0f);
     chunk->sound_zone_count = k.zones;
     if (k.listener) qr::guest::SoundListener() = GuestAddress(AddReference(s.context));
+    ObjectPlace* place = s.context->place;
+    if (k.matrix_at_zone || k.stale_matrix) {
+      InitIdentityMatrix(&place->matrix);
+      place->matrix.m[12] = 500.0f;
+      place->matrix.m[13] = 40.0f;
+      place->matrix.m[14] = 80.0f;
+      place->flags = k.matrix_at_zone ? kPlaceTranslationNewer : kPlacePositionNewer;
+      if (k.matrix_at_zone) place->position.x = 7.0f;  // stale, the word after the matrix
+    }
     const u32 expected = k.expected_type == 255 ? 0u : static_cast<u32>(ReverbModeOfType(k.expected_type));
     if (GetListenerAcousticSetting() != expected) QT_FAIL(k.label);
+    // The listener's place is synced: its position is the matrix's, newer than neither.
+    if (k.matrix_at_zone && (place->position.x != 500.0f || place->position.w != 1.0f ||
+                             (place->flags & kPlaceTranslationNewer) != 0))
+      QT_FAIL(k.label);
   }
   qr::guest::SoundListener() = 0;
 }

@@ -209,15 +209,21 @@ QT_TEST(ObjectNodeTouch, TheLaunchSetUp) {
     const char* label;
     bool has_body;
     f32 gravity, scale;
+    u32 before = 0;  // the existing body's flag bits (+140) before the set-up
   };
   const Case cases[] = {
       {"a negative gravity is 30", true, -1.0f, 30.0f},
       {"a gravity of 0 stays", true, 0.0f, 0.0f},
       {"a new body", false, 5.0f, 5.0f},
+      // Only the physics mode's two bits change: mode 3 becomes 2, bits 7 and 10 beside it stay.
+      {"mode 3 between set bits", true, 1.0f, 1.0f, (1u << 7) | (3u << 8) | (1u << 10)},
   };
   for (const Case& c : cases) {
     Scene s;
-    if (c.has_body) s.Body();
+    if (c.has_body) {
+      s.Body();
+      s.agent->rigid_body->flags_f |= c.before;
+    }
     qt::GiveBoxHull(s.self, Vector4{-1.0f, -1.0f, -1.0f, 1.0f}, Vector4{1.0f, 3.0f, 1.0f, 1.0f});
     s.agent->mover->velocity = Vector4{1.0f, 2.0f, 3.0f, 1.0f};
     const Vector4 v{4.0f, 5.0f, 6.0f, 1.0f};
@@ -226,10 +232,11 @@ QT_TEST(ObjectNodeTouch, TheLaunchSetUp) {
     QT_ASSERT_NE(body, nullptr);
     if (body->tuning[3] != c.scale) QT_FAIL(c.label);  // the gravity scale, +164
     if (((body->flags_f >> 8) & 3u) != 2u) QT_FAIL(c.label);
+    if ((body->flags_f & 0x780u) != (((c.before & ~0x300u) | 0x200u) & 0x780u)) QT_FAIL(c.label);
     if (s.agent->mover->previous_velocity.y != 2.0f || s.agent->mover->velocity.y != 5.0f) QT_FAIL(c.label);
     // A new body gets contact and motion mode 1 and the hull box's largest extent as the radius;
     // an existing one keeps its modes and the radius stays.
-    const u32 modes = c.has_body ? 1u : 0x11u;
+    const u32 modes = (c.has_body ? 1u : 0x11u) | (c.before & 0xFFu);
     if ((body->flags_f & 0xFFu) != modes) QT_FAIL(c.label);
     if (s.agent->radius != (c.has_body ? 2.0f : 4.0f)) QT_FAIL(c.label);
   }
@@ -267,4 +274,23 @@ QT_TEST(ObjectNodeTouch, ThePushAway) {
   FUN_00230428_n32(s.agent, other, 1.0f);
   QT_EXPECT_TRUE(s.agent->trajectory != nullptr);  // the record followed
   QT_EXPECT_NE(other->pending_messages, nullptr);
+}
+
+// A touch's noise reaches 12 from the touched point.
+QT_TEST(ObjectNodeTouch, TheNoiseReachesTwelve) {
+  struct Case {
+    const char* label;
+    f32 x;  // where the hearer stands
+    bool heard;
+  } cases[] = {{"11.5 away", 11.5f, true}, {"12.5 away", 12.5f, false}};
+  for (const Case& c : cases) {
+    Scene s;
+    s.WorldBody(false);
+    s.Queue(kStartsOnTouch, false);
+    InstanceContext* hearer = s.Other(c.x);
+    const Vector4 point{0.0f, 0.0f, 0.0f, 1.0f};
+    const Vector4 velocity{1.0f, 3.0f, 0.5f, 0.0f};
+    FUN_0023d970(s.agent, hearer, &point, &velocity);
+    if ((hearer->pending_messages != nullptr) != c.heard) QT_FAIL(c.label);
+  }
 }
