@@ -207,3 +207,54 @@ QT_TEST(SaveRecord, TakeOptionsAndTheSlotSummary) {
   r->summary = 100u | (17u << 7) | (88u << 13) | (4u << 24);
   QT_EXPECT_EQ(PackBankSummary(r, 0), 3u | (4u << 6) | (17u << 10) | (100u << 16) | (88u << 23));
 }
+
+// Each option bit is set from its setting and cleared when the setting is off; the stereo word
+// gives only its low four bits and the widescreen byte only its bit 0; the other bits are kept.
+QT_TEST(SaveRecord, TakeOptionsFollowsEachSetting) {
+  struct Case {
+    const char* label;
+    u32 pad_flags;
+    u8 widescreen;
+    s32 stereo;
+    u32 before;
+    u32 after;
+  };
+  static const Case cases[] = {
+      {"all off over set bits", 0, 0, 0,
+       save_options::kVibration | save_options::kWidescreen | (15u << save_options::kStereoShift) | 5u,
+       5u},
+      {"pad bits beside vibration", ~kVibrationEnabled, 2, 0, 1u << 30, 1u << 30},
+      {"stereo above four bits", kVibrationEnabled, 3, 0x13, 1u << 31,
+       (1u << 31) | save_options::kVibration | save_options::kWidescreen | (3u << save_options::kStereoShift)},
+      {"stereo of four bits", 0, 1, 14, 0, save_options::kWidescreen | (14u << save_options::kStereoShift)},
+  };
+  GamePadController* pads = qt::NewRecord<GamePadController>();
+  qr::guest::GamePadController() = GuestAddress(pads);
+  for (const Case& c : cases) {
+    pads->flags = c.pad_flags;
+    qr::guest::WidescreenOn() = c.widescreen;
+    qr::guest::SoundOutputMode() = c.stereo;
+    SaveController* r = NewSaveRecord("");
+    r->options = c.before;
+    SaveController::TakeOptions(r);
+    QT_EXPECT_EQ(r->options, c.after);
+  }
+  qr::guest::SoundOutputMode() = 0;
+}
+
+// The volumes are those of groups 0 and 2, and the screen position is the renderer's two offsets.
+QT_TEST(SaveRecord, TakeOptionsTakesTheVolumesAndTheScreen) {
+  static const f32 levels[4] = {0.2f, 0.4f, 0.6f, 0.8f};
+  for (s32 g = 0; g < 4; ++g) SetGroupVolume(g, levels[g], levels[g]);
+  auto* renderer = qt::NewRecord<GameRendererController>();
+  renderer->offset_x = 0.375f;
+  renderer->offset_y = -0.625f;
+  qr::guest::GameRendererController() = GuestAddress(renderer);
+  SaveController* r = NewSaveRecord("");
+  SaveController::TakeOptions(r);
+  QT_EXPECT_NEAR(r->volume_a, 0.2f, 1e-3f);
+  QT_EXPECT_NEAR(r->volume_b, 0.6f, 1e-3f);
+  QT_EXPECT_BITS(r->screen_x, 0.375f);
+  QT_EXPECT_BITS(r->screen_y, -0.625f);
+  qr::guest::GameRendererController() = 0;
+}
