@@ -258,3 +258,69 @@ QT_TEST(SaveRecord, TakeOptionsTakesTheVolumesAndTheScreen) {
   QT_EXPECT_BITS(r->screen_y, -0.625f);
   qr::guest::GameRendererController() = 0;
 }
+
+// A record read from a card is taken only when the bytes after the stream's position hold it
+// whole: its fixed part and a chunk name of at most 974 bytes that ends within them.
+QT_TEST(SaveRecord, ReadFromFileTakesOnlyAWholeRecord) {
+  struct Case {
+    const char* label;
+    u32 name_length;  // of the written name
+    u32 claimed;      // the length field as stored; 0 keeps the written one
+    u32 skip;         // bytes before the record, read already
+    u32 cut;          // bytes taken off the end
+    u32 accepted;
+  };
+  static const Case cases[] = {
+      {"an empty name, exactly the bytes", 0, 0, 0, 0, 1},
+      {"an empty name, one byte short", 0, 0, 0, 1, 0},
+      {"after bytes read already, exactly", 3, 0, 4, 0, 1},
+      {"after bytes read already, one byte short", 3, 0, 4, 1, 0},
+      {"the longest name", 974, 0, 0, 0, 1},
+      {"a name one byte longer", 975, 0, 0, 0, 0},
+      {"a name claimed past the end", 4, 5, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    char* name = static_cast<char*>(MemoryAllocate(c.name_length + 1));
+    for (u32 i = 0; i < c.name_length; ++i) name[i] = static_cast<char>('a' + i % 26);
+    name[c.name_length] = 0;
+    SaveController* out = NewSaveRecord(name);
+    out->time_played = 4321;
+    BinaryReader* w = NewWriter();
+    SaveController::Write(out, AsStream(w));
+    const u32 bytes = StreamGetReadAmount(AsStream(w));
+    u8* data = static_cast<u8*>(MemoryAllocate(c.skip + bytes));
+    memset(data, 0xEE, c.skip);
+    memcpy(data + c.skip, GuestPointer<void>(w->start), bytes);
+    if (c.claimed != 0) memcpy(data + c.skip + 12, &c.claimed, 4);
+    BinaryReader* r = CreateBinReader(qt::NewRecord<BinaryReader>(), data, c.skip + bytes - c.cut, 0, 1);
+    StreamSetPosition(AsStream(r), c.skip);
+
+    SaveController* in = NewSaveRecord("kept");
+    in->time_played = 77;
+    QT_EXPECT_EQ(SaveController::ReadFromFile(in, AsStream(r), nullptr), c.accepted);
+    QT_EXPECT_EQ(in->time_played, c.accepted != 0 ? 4321u : 77u);
+    QT_EXPECT_EQ(in->chunk_name.length, static_cast<s32>(c.accepted != 0 ? c.name_length : 4));
+  }
+}
+
+// A record whose buffer the heap refused writes and reads its fields alone: the stream moves past
+// the buffer's bytes on a read.
+QT_TEST(SaveRecord, ARecordWithoutItsBufferKeepsItsFields) {
+  SaveController* out = NewSaveRecord("ab");
+  out->progress_buffer = 0;
+  out->time_played = 99;
+  BinaryReader* w = NewWriter();
+  SaveController::Write(out, AsStream(w));
+  QT_EXPECT_EQ(StreamGetReadAmount(AsStream(w)), 36u);
+
+  SaveController* full = NewSaveRecord("ab");
+  full->time_played = 99;
+  BinaryReader* fw = NewWriter();
+  SaveController::Write(full, AsStream(fw));
+  SaveController* in = NewSaveRecord("old");
+  in->progress_buffer = 0;
+  BinaryReader* r = Reader(fw);
+  QT_ASSERT_EQ(SaveController::Read(in, AsStream(r)), 1u);
+  QT_EXPECT_EQ(in->time_played, 99u);
+  QT_EXPECT_EQ(StreamGetReadAmount(AsStream(r)), kSaveRecordBytes + 2);
+}
