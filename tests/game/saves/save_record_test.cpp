@@ -324,3 +324,76 @@ QT_TEST(SaveRecord, ARecordWithoutItsBufferKeepsItsFields) {
   QT_EXPECT_EQ(in->time_played, 99u);
   QT_EXPECT_EQ(StreamGetReadAmount(AsStream(r)), kSaveRecordBytes + 2);
 }
+
+// Restoring replaces only the state's areas, player mode and characters and the counters' lives;
+// the stereo word takes the options' four bits and widescreen follows its bit, on or off; every
+// sound group gets its volume; with levels every one of the sixteen level words is read back.
+QT_TEST(SaveRecord, RestoreReplacesOnlyItsFields) {
+  struct Case {
+    const char* label;
+    u32 counters_before, state_before, summary, options;
+    u32 counters_after, state_after;
+    s32 stereo;
+    u8 widescreen;
+  };
+  static const Case cases[] = {
+      {"every state bit set before, fields clear", 0xFFFFFFFFu, 0xFFFFFFFFu, 0, 0,
+       0xFFFFFFFFu & ~(0x7Fu << 7), 0x8000000Fu, 0, 0},
+      {"every field set over a clear state", 0, 0, 0xFFFFFFFFu, 0xFFFFFFFFu, 0x7Fu << 7, 0x7FFFFFF0u, 15, 1},
+      {"odd fields", 1u << 14, 0x80000001u, 0x55u | (0xA5Bu << 20), 0x4D2Bu | (13u << 17), (1u << 14) | (0x55u << 7),
+       0x80000001u | (0x4D2Bu << 16) | (0xA5Bu << 4), 13, 0},
+  };
+  qr::guest::GamePadController() = 0;
+  for (const Case& c : cases) {
+    qr::guest::WidescreenOn() = c.widescreen != 0 ? 0 : 1;
+    qr::guest::SoundOutputMode() = 7;
+    SaveController* r = NewSaveRecord("");
+    r->summary = c.summary;
+    r->options = c.options;
+    r->volume_a = 0.5f;
+    r->volume_b = 0.25f;
+    u32 levels[16];
+    for (u32 i = 0; i < 16; ++i) levels[i] = 0x1000u + i;
+    memcpy(GuestPointer<void>(r->progress_buffer), levels, sizeof levels);
+    for (s32 g = 0; g < 4; ++g) SetGroupVolume(g, 1.0f, 1.0f);
+
+    u8* progress = static_cast<u8*>(MemoryAllocate(164));
+    memset(progress, 0, 164);
+    memcpy(progress + game_progress::kCounters, &c.counters_before, 4);
+    memcpy(progress + game_progress::kState, &c.state_before, 4);
+    SaveController::Restore(r, 1, progress, nullptr);
+
+    u32 counters = 0, state = 0;
+    memcpy(&counters, progress + game_progress::kCounters, 4);
+    memcpy(&state, progress + game_progress::kState, 4);
+    if (counters != c.counters_after) QT_FAIL(c.label);
+    if (state != c.state_after) QT_FAIL(c.label);
+    if (qr::guest::SoundOutputMode() != c.stereo) QT_FAIL(c.label);
+    if (qr::guest::WidescreenOn() != c.widescreen) QT_FAIL(c.label);
+    QT_EXPECT_EQ(memcmp(progress + game_progress::kLevelWords, levels, sizeof levels), 0);
+    static const f32 volumes[4] = {0.5f, 0.5f, 0.25f, 0.5f};
+    for (s32 g = 0; g < 4; ++g) QT_EXPECT_NEAR(GroupVolumeLevel(g), volumes[g], 1e-3f);
+  }
+  qr::guest::SoundOutputMode() = 0;
+  qr::guest::WidescreenOn() = 0;
+}
+
+// Each field of the slot's summary word comes from its own bits, whole, and bits 30-31 of the
+// previous word are kept while its other bits are not.
+QT_TEST(SaveRecord, TheSlotSummaryTakesEachFieldWhole) {
+  struct Case {
+    const char* label;
+    u32 summary, options, previous, packed;
+  };
+  static const Case cases[] = {
+      {"every bit set", 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFDFu},
+      {"odd fields", 85u | (43u << 7) | (51u << 13) | (15u << 20) | (9u << 24) | (15u << 28), 0x15u | (0x1Fu << 5),
+       0x40000001u, 0x40000000u | 0x15u | (9u << 6) | (43u << 10) | (85u << 16) | (51u << 23)},
+  };
+  for (const Case& c : cases) {
+    SaveController* r = NewSaveRecord("");
+    r->summary = c.summary;
+    r->options = c.options;
+    if (PackBankSummary(r, c.previous) != c.packed) QT_FAIL(c.label);
+  }
+}
