@@ -106,6 +106,7 @@ QT_TEST(SaveRecord, ReadRefusesARecordItCannotHold) {
       {"name longer than a slot holds", 975, 0},
       {"length with the top bit", 0x80000001u, 0},
       {"record longer than the bytes", 4, 1},
+      {"bytes short of the fixed part", 4, 61378},
   };
   for (const Case& c : cases) {
     SaveController* out = NewSaveRecord("abcd");
