@@ -321,7 +321,11 @@ QT_TEST(SaveRecord, ARecordWithoutItsBufferKeepsItsFields) {
   SaveController* in = NewSaveRecord("old");
   in->progress_buffer = 0;
   BinaryReader* r = Reader(fw);
+  // The buffer's bytes go nowhere: not to the low guest page an address of 0 names.
+  u8* low = static_cast<u8*>(MemoryAllocate(256));
+  memcpy(low, GuestPointer<void>(0), 256);
   QT_ASSERT_EQ(SaveController::Read(in, AsStream(r)), 1u);
+  QT_EXPECT_EQ(memcmp(low, GuestPointer<void>(0), 256), 0);
   QT_EXPECT_EQ(in->time_played, 99u);
   QT_EXPECT_EQ(StreamGetReadAmount(AsStream(r)), kSaveRecordBytes + 2);
 }
