@@ -402,3 +402,15 @@ QT_TEST(SaveRecord, TheSlotSummaryTakesEachFieldWhole) {
     if (PackBankSummary(r, c.previous) != c.packed) QT_FAIL(c.label);
   }
 }
+
+// A read replaces the whole progress buffer, its last byte too, with the one the record carries.
+QT_TEST(SaveRecord, ReadReplacesTheProgressBuffer) {
+  SaveController* out = NewSaveRecord("ab");
+  BinaryReader* w = NewWriter();
+  SaveController::Write(out, AsStream(w));
+  SaveController* in = NewSaveRecord("old");
+  memset(GuestPointer<void>(in->progress_buffer), 0x5A, kProgressBufferBytes);
+  QT_ASSERT_EQ(SaveController::Read(in, AsStream(Reader(w))), 1u);
+  QT_EXPECT_EQ(memcmp(GuestPointer<void>(in->progress_buffer), GuestPointer<void>(out->progress_buffer),
+                      kProgressBufferBytes), 0);
+}
