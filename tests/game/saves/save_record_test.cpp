@@ -1,5 +1,6 @@
 // The save record: its length by chunk name, the round trip through a stream, the refusals of a
 // record read from a card, and what giving a record back sets in the progress and the settings.
+#include "game/core/clock.h"
 #include "game/core/heap.h"
 #include "game/flow/save_record.h"
 #include "game/guest_map.h"
@@ -413,4 +414,54 @@ QT_TEST(SaveRecord, ReadReplacesTheProgressBuffer) {
   QT_ASSERT_EQ(SaveController::Read(in, AsStream(Reader(w))), 1u);
   QT_EXPECT_EQ(memcmp(GuestPointer<void>(in->progress_buffer), GuestPointer<void>(out->progress_buffer),
                       kProgressBufferBytes), 0);
+}
+
+// With levels only the sixteen level words are read into the progress: the words after them keep
+// their bytes, the buffer stays the record's (the read does not free it), and a record without a
+// buffer reads no levels at all.
+QT_TEST(SaveRecord, RestoreReadsOnlyTheLevelWords) {
+  struct Case {
+    const char* label;
+    bool buffer;
+  };
+  static const Case cases[] = {{"a record with its buffer", true}, {"a record without one", false}};
+  for (const Case& c : cases) {
+    SaveController* r = NewSaveRecord("");
+    u32 levels[17];
+    for (u32 i = 0; i < 17; ++i) levels[i] = 0x2000u + i;
+    memcpy(GuestPointer<void>(r->progress_buffer), levels, sizeof levels);
+    if (!c.buffer) r->progress_buffer = 0;
+    u8* progress = static_cast<u8*>(MemoryAllocate(164));
+    memset(progress, 0xA5, 164);
+    const u32 used = GetHeapManager_()->used_bytes;
+    SaveController::Restore(r, 1, progress, nullptr);
+    if (GetHeapManager_()->used_bytes != used) QT_FAIL(c.label);
+    for (u32 i = 0; i < 16; ++i) {
+      u32 word = 0;
+      memcpy(&word, progress + game_progress::kLevelWords + 4 * i, 4);
+      if (word != (c.buffer ? levels[i] : 0xA5A5A5A5u)) QT_FAIL(c.label);
+    }
+    for (u32 at = game_progress::kLevelWords + 64; at < 164; ++at) {
+      if (progress[at] != 0xA5) QT_FAIL(c.label);
+    }
+  }
+}
+
+// The restored game's play starts at the clock's time of the restore.
+QT_TEST(SaveRecord, RestoreStartsThePlayAtTheClocksTime) {
+  GameClockController* clock = qt::NewRecord<GameClockController>();
+  clock->tick_shift = 6;
+  qr::guest::GameClockController() = GuestAddress(clock);
+  game_clock::FixedStepFlag() = 1;
+  game_clock::FixedStepTicks() = 6400u * 64u + 63u;
+  SaveController* r = NewSaveRecord("");
+  u8* progress = static_cast<u8*>(MemoryAllocate(164));
+  memset(progress, 0, 164);
+  SaveController::Restore(r, 0, progress, nullptr);
+  u32 started = 0;
+  memcpy(&started, progress + game_progress::kTimeStarted, 4);
+  QT_EXPECT_EQ(started, 6400u);
+  game_clock::FixedStepFlag() = 0;
+  game_clock::FixedStepTicks() = 0;
+  qr::guest::GameClockController() = 0;
 }
