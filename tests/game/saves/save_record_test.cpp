@@ -465,3 +465,17 @@ QT_TEST(SaveRecord, RestoreStartsThePlayAtTheClocksTime) {
   game_clock::FixedStepTicks() = 0;
   qr::guest::GameClockController() = 0;
 }
+
+// A renderer controller without its class table is not asked to move the screen.
+QT_TEST(SaveRecord, RestoreLeavesARendererWithoutItsTable) {
+  auto* renderer = qt::NewRecord<GameRendererController>();
+  renderer->offset_x = 0.125f;
+  qr::guest::GameRendererController() = GuestAddress(renderer);
+  SaveController* r = NewSaveRecord("");
+  r->screen_x = 0.75f;
+  u8* progress = static_cast<u8*>(MemoryAllocate(164));
+  memset(progress, 0, 164);
+  SaveController::Restore(r, 0, progress, nullptr);
+  QT_EXPECT_BITS(renderer->offset_x, 0.125f);
+  qr::guest::GameRendererController() = 0;
+}
