@@ -6,7 +6,9 @@
 #include "game/flow/save_files.h"
 #include "game/flow/save_record.h"
 #include "game/guest_map.h"
+#include "game/loading/chunk_loader.h"
 #include "game/libc/string.h"
+#include "game/testkit/builders.h"
 #include "game/testkit/flow/controller_kit.h"
 #include "game/testkit/qtest.h"
 
@@ -70,4 +72,33 @@ QT_TEST(ProgressSnapshot, CheckpointAndNoBuffer) {
   SaveController::Take(d, p, nullptr, cp);
   QT_EXPECT_EQ(d->checkpoint_id, 0x0123);
   QT_EXPECT_EQ(d->summary & 0x7Fu, 3u);
+}
+
+// The chunk continued in is the one the chunk-loading manager has in focus; a manager without a
+// focus loader leaves the progress's start chunk.
+QT_TEST(ProgressSnapshot, TheChunkInFocusIsContinuedIn) {
+  struct Case {
+    const char* label;
+    bool manager, focus;
+    const char* chunk;
+  };
+  static const Case cases[] = {{"the chunk in focus", true, true, "played"},
+                               {"a manager without a focus loader", true, false, "start"},
+                               {"no manager", false, false, "start"}};
+  for (const Case& c : cases) {
+    qt::KitController k = qt::NewController();
+    GameProgress* p = ControllerProgress(k.controller);
+    CopyToString(&p->start_chunk, "start");
+    auto* manager = qt::NewRecord<ChunkLoadingManager>();
+    if (c.focus) {
+      auto* loader = qt::NewRecord<ChunkLoader>();
+      CopyToString(&loader->name, "played");
+      manager->focus_loader = loader;
+    }
+    qr::guest::ChunkLoadingManager() = c.manager ? GuestAddress(manager) : 0;
+    SaveController* d = Description(k);
+    SaveController::Take(d, p, nullptr, nullptr);
+    if (strcmp(TextOf(&d->chunk_name), c.chunk) != 0) QT_FAIL(c.label);
+  }
+  qr::guest::ChunkLoadingManager() = 0;
 }
