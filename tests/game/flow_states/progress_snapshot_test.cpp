@@ -102,3 +102,20 @@ QT_TEST(ProgressSnapshot, TheChunkInFocusIsContinuedIn) {
   }
   qr::guest::ChunkLoadingManager() = 0;
 }
+
+// Each field is taken whole from its own bits, with odd values and the bits around them set.
+QT_TEST(ProgressSnapshot, EachFieldIsTakenWhole) {
+  qt::KitController k = qt::NewController();
+  qr::guest::ChunkLoadingManager() = 0;
+  GameProgress* p = ControllerProgress(k.controller);
+  p->counters = ~(0x7Fu << 7) | (0x55u << 7);
+  p->state = 0x80000005u | (0x15u << 26) | (0x1Bu << 21) | (0x17u << 16) | (0xFu << 12) | (0x9u << 8) | (0xBu << 4);
+  p->time_started = 0;
+  CopyToString(&p->start_chunk, "start");
+  SaveController* d = Description(k);
+  d->options = 0;
+  SaveController::Take(d, p, nullptr, nullptr);
+  QT_EXPECT_EQ(d->summary & 0x7Fu, 0x55u);
+  QT_EXPECT_EQ(d->summary >> 20, 0xF9Bu);
+  QT_EXPECT_EQ(d->options & save_options::kAreas, 0x17u | (0x1Bu << 5) | (0x15u << 10));
+}
