@@ -251,11 +251,14 @@ QT_TEST(SaveRecord, TakeOptionsTakesTheVolumesAndTheScreen) {
   auto* renderer = qt::NewRecord<GameRendererController>();
   renderer->offset_x = 0.375f;
   renderer->offset_y = -0.625f;
+  renderer->table = 0x5A5A5A5Au;  // the word after the offsets: not copied over the volumes
   qr::guest::GameRendererController() = GuestAddress(renderer);
   SaveController* r = NewSaveRecord("");
   SaveController::TakeOptions(r);
   QT_EXPECT_NEAR(r->volume_a, 0.2f, 1e-3f);
   QT_EXPECT_NEAR(r->volume_b, 0.6f, 1e-3f);
+  QT_EXPECT_BITS(r->volume_a, GroupVolumeLevel(0));
+  QT_EXPECT_BITS(r->volume_b, GroupVolumeLevel(2));
   QT_EXPECT_BITS(r->screen_x, 0.375f);
   QT_EXPECT_BITS(r->screen_y, -0.625f);
   qr::guest::GameRendererController() = 0;
