@@ -398,6 +398,7 @@ QT_TEST(SaveRecord, TheSlotSummaryTakesEachFieldWhole) {
       {"every bit set", 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFDFu},
       {"odd fields", 85u | (43u << 7) | (51u << 13) | (15u << 20) | (9u << 24) | (15u << 28), 0x15u | (0x1Fu << 5),
        0x40000001u, 0x40000000u | 0x15u | (9u << 6) | (43u << 10) | (85u << 16) | (51u << 23)},
+      {"an even area under a full previous word", 0, 2, 0xFFFFFFFFu, 0xC0000002u},
   };
   for (const Case& c : cases) {
     SaveController* r = NewSaveRecord("");
