@@ -7,6 +7,7 @@
 #include "game/flow/save_manager.h"
 #include "game/flow/save_record.h"
 #include "game/libc/string.h"
+#include "game/testkit/builders.h"
 #include "game/testkit/qtest.h"
 #include "game/testkit/saves/save_kit.h"
 
@@ -214,4 +215,52 @@ QT_TEST(SaveDevice, NamesTheCardCannotTakeAreNotSent) {
   QT_EXPECT_EQ(qt::StepUntilDone(d, &clock), 0u);
   QT_EXPECT_EQ(SaveDeviceStatus(d), 1u);
   QT_EXPECT_EQ(qt::Calls("orve_saves_write"), 0u);
+}
+
+// The card's answers the dialogue reads: present only in state 2, formatted only for a third word
+// of 1, a save only for a measure of 0 KiB and more, and the sizes in bytes.
+QT_TEST(SaveDevice, TheCardsAnswersReadTheirWords) {
+  struct Case {
+    const char* label;
+    u32 state, formatted, free_kilobytes;
+    s32 measured;
+    u32 present, is_formatted, exists, size, free_bytes;
+  };
+  static const Case cases[] = {
+      {"a formatted card holding a save", 2, 1, 3, 2, 1, 1, 1, 2048, 3072},
+      {"an empty save", 2, 1, 1, 0, 1, 1, 1, 0, 1024},
+      {"no save", 3, 2, 7, -1, 0, 0, 0, 0xFFFFFC00u, 7168},
+      {"state 1, third word 0", 1, 0, 8, 5, 0, 0, 1, 5120, 8192},
+  };
+  for (const Case& c : cases) {
+    SaveManager* m = qt::NewKitSaveManager();
+    SaveDevice* d = &m->device;
+    d->info.state = c.state;
+    d->info.formatted = c.formatted;
+    d->info.free_kilobytes = c.free_kilobytes;
+    d->measured = c.measured;
+    if (SaveDeviceQuery(d, save_device_slot::kIsMemoryCard) != c.present) QT_FAIL(c.label);
+    if (SaveDeviceQuery(d, save_device_slot::kIsFormatted) != c.is_formatted) QT_FAIL(c.label);
+    if (SaveDeviceQuery(d, save_device_slot::kSaveExists) != c.exists) QT_FAIL(c.label);
+    if (SaveDeviceQuery(d, save_device_slot::kSaveSize) != c.size) QT_FAIL(c.label);
+    if (SaveDeviceQuery(d, save_device_slot::kFreeSpace) != c.free_bytes) QT_FAIL(c.label);
+  }
+}
+
+// The found file's time goes into the file's date field by field from its entry's bytes 9-15,
+// and marks the date filled, keeping its other flag bits.
+QT_TEST(SaveDevice, TheFoundDateTakesEachFieldFromItsByte) {
+  SaveManager* m = qt::NewKitSaveManager();
+  SaveDevice* d = &m->device;
+  for (u32 i = 0; i < 64; ++i) d->entry.bytes[i] = static_cast<u8>(0x40 + i);
+  SaveFile* file = qt::NewRecord<SaveFile>();
+  file->date.flags = 0x10;
+  SaveDeviceTakeFoundDate(d, file);
+  QT_EXPECT_EQ(file->date.second, 0x49);
+  QT_EXPECT_EQ(file->date.minute, 0x4A);
+  QT_EXPECT_EQ(file->date.hour, 0x4B);
+  QT_EXPECT_EQ(file->date.day, 0x4C);
+  QT_EXPECT_EQ(file->date.month, 0x4D);
+  QT_EXPECT_EQ(file->date.year, 0x4F4Eu);
+  QT_EXPECT_EQ(file->date.flags, 0x13);
 }
