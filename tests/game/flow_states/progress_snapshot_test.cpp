@@ -1,6 +1,7 @@
 // The progress snapshot a save starts from, on the product's controller: the summary's lives,
 // crystals and percentage (kept to 7 bits), the areas, the chunk to continue in, the checkpoint's
 // id and the level words in the progress buffer.
+#include "game/core/heap.h"
 #include "game/flow/flow_states.h"
 #include "game/flow/game_progress.h"
 #include "game/flow/save_files.h"
@@ -118,4 +119,19 @@ QT_TEST(ProgressSnapshot, EachFieldIsTakenWhole) {
   QT_EXPECT_EQ(d->summary & 0x7Fu, 0x55u);
   QT_EXPECT_EQ(d->summary >> 20, 0xF9Bu);
   QT_EXPECT_EQ(d->options & save_options::kAreas, 0x17u | (0x1Bu << 5) | (0x15u << 10));
+}
+
+// The snapshot writes into the description's buffer and leaves it held: the heap's use is the same
+// after it when the chunk's name needs no new text.
+QT_TEST(ProgressSnapshot, TheBufferStaysTheDescriptions) {
+  qt::KitController k = qt::NewController();
+  qr::guest::ChunkLoadingManager() = 0;
+  GameProgress* p = ControllerProgress(k.controller);
+  CopyToString(&p->start_chunk, "start");
+  SaveController* d = Description(k);
+  CopyToString(&d->chunk_name, "start");
+  const u32 used = GetHeapManager_()->used_bytes;
+  SaveController::Take(d, p, nullptr, nullptr);
+  QT_EXPECT_EQ(GetHeapManager_()->used_bytes, used);
+  QT_EXPECT_EQ(strcmp(TextOf(&d->chunk_name), "start"), 0);
 }
