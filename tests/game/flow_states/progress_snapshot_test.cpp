@@ -115,7 +115,10 @@ QT_TEST(ProgressSnapshot, EachFieldIsTakenWhole) {
   CopyToString(&p->start_chunk, "start");
   SaveController* d = Description(k);
   d->options = 0;
+  qr::guest::WidescreenOn() = 1;
   SaveController::Take(d, p, nullptr, nullptr);
+  qr::guest::WidescreenOn() = 0;
+  QT_EXPECT_EQ(d->options & save_options::kWidescreen, save_options::kWidescreen);  // the options taken too
   QT_EXPECT_EQ(d->summary & 0x7Fu, 0x55u);
   QT_EXPECT_EQ(d->summary >> 20, 0xF9Bu);
   QT_EXPECT_EQ(d->options & save_options::kAreas, 0x17u | (0x1Bu << 5) | (0x15u << 10));
