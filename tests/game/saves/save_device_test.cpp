@@ -264,3 +264,24 @@ QT_TEST(SaveDevice, TheFoundDateTakesEachFieldFromItsByte) {
   QT_EXPECT_EQ(file->date.year, 0x4F4Eu);
   QT_EXPECT_EQ(file->date.flags, 0x13);
 }
+
+// Every kind from 1 to 13 is taken, starting at its own first state; only kinds 8 and 9 keep their
+// argument.
+QT_TEST(SaveDevice, EachKindStartsAtItsFirstState) {
+  struct Case {
+    u32 kind, first_state;
+    bool keeps_argument;
+  };
+  static const Case cases[] = {{1, 2, false},   {2, 5, false},   {3, 8, false},  {4, 11, false}, {5, 14, false},
+                               {6, 17, false},  {7, 20, false},  {8, 23, true},  {9, 26, true},  {10, 29, false},
+                               {11, 30, false}, {12, 31, false}, {13, 32, false}};
+  for (const Case& c : cases) {
+    SaveManager* m = qt::NewKitSaveManager();
+    SaveDevice* d = &m->device;
+    d->word = (d->word & ~(0xFu << kArgumentShift)) | (5u << kArgumentShift);
+    QT_EXPECT_EQ(SaveDevice::Ask(d, c.kind, 3), 1u);
+    QT_EXPECT_EQ(RequestedKind(d), c.kind);
+    QT_EXPECT_EQ(SaveDeviceState(d), c.first_state);
+    QT_EXPECT_EQ((d->word >> kArgumentShift) & 0xFu, c.keeps_argument ? 3u : 5u);
+  }
+}
