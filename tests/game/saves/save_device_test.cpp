@@ -285,3 +285,36 @@ QT_TEST(SaveDevice, EachKindStartsAtItsFirstState) {
     QT_EXPECT_EQ((d->word >> kArgumentShift) & 0xFu, c.keeps_argument ? 3u : 5u);
   }
 }
+
+// A step takes a requested kind and leaves 14 (no request) in its place; a kind that ends clears
+// the request bits whole, so a refused request (15) is not left behind as kind 1, and the idle
+// steps after it restart the start time.
+QT_TEST(SaveDevice, AStepLeavesNoRequestBehind) {
+  struct Case {
+    u32 kind;
+  };
+  static const Case taken[] = {{save_kind::kCheck}, {save_kind::kWaitThenGiveUp}};
+  for (const Case& c : taken) {
+    SaveManager* m = qt::NewKitSaveManager();
+    SaveDevice* d = &m->device;
+    qt::KitClock clock;
+    d->delay = 100000;
+    QT_EXPECT_EQ(SaveDevice::Ask(d, c.kind, 0), 1u);
+    QT_EXPECT_EQ(qt::StepUntilDone(d, &clock, 1), 1u);
+    QT_EXPECT_EQ(SaveDeviceCurrentKind(d), c.kind);
+    QT_EXPECT_EQ(RequestedKind(d), 14u);
+  }
+  SaveManager* m = qt::NewKitSaveManager();
+  SaveDevice* d = &m->device;
+  qt::KitClock clock;
+  d->delay = 0;
+  SaveDevice::Ask(d, save_kind::kWaitThenGiveUp, 0);
+  qt::StepUntilDone(d, &clock);
+  QT_EXPECT_EQ(SaveDevice::Ask(d, 15, 0), 0u);
+  qt::StepUntilDone(d, &clock, 1);
+  qt::StepUntilDone(d, &clock, 1);
+  QT_EXPECT_EQ(SaveDeviceState(d), 0u);
+  QT_EXPECT_EQ(SaveDeviceCurrentKind(d), 0u);
+  qt::StepUntilDone(d, &clock, 1);
+  QT_EXPECT_EQ(d->started, clock.clock.time);
+}
