@@ -318,3 +318,29 @@ QT_TEST(SaveDevice, AStepLeavesNoRequestBehind) {
   qt::StepUntilDone(d, &clock, 1);
   QT_EXPECT_EQ(d->started, clock.clock.time);
 }
+
+// A file name the card cannot take stops only the requests that send it: the save's creation goes
+// ahead over a current file of such a name, a write of that file is not sent.
+QT_TEST(SaveDevice, AFileNameTooLongStopsOnlyItsOwnRequests) {
+  struct Case {
+    u32 kind;
+    const char* call;
+    u32 calls;
+  };
+  static const Case cases[] = {{save_kind::kCreate, "orve_saves_create_save", 1},
+                               {save_kind::kWrite, "orve_saves_write", 0}};
+  for (const Case& c : cases) {
+    SaveManager* m = qt::NewKitSaveManager();
+    SaveDevice* d = &m->device;
+    qt::KitClock clock;
+    d->delay = 0;
+    SaveFile* folder = GuestPointer<SaveFile>(d->folder);
+    CopyToString(&folder->name, "a-file-name-far-longer-than-the-card-allows.dat");
+    GuestPointer<u32>(d->list)[0] = d->folder;
+    qt::ClearCalls();
+    SaveDevice::Ask(d, c.kind, 0);
+    QT_EXPECT_EQ(qt::StepUntilDone(d, &clock), 0u);
+    QT_EXPECT_EQ(SaveDeviceStatus(d), 1u);
+    QT_EXPECT_EQ(qt::Calls(c.call), c.calls);
+  }
+}
