@@ -344,3 +344,26 @@ QT_TEST(SaveDevice, AFileNameTooLongStopsOnlyItsOwnRequests) {
     QT_EXPECT_EQ(qt::Calls(c.call), c.calls);
   }
 }
+
+// Each card operation's result is asked for under the host's id of that operation.
+QT_TEST(SaveDevice, EachResultIsAskedForUnderItsOperation) {
+  struct Case {
+    u32 kind;
+    u32 id;
+  };
+  static const Case cases[] = {{save_kind::kFormat, Platform::Saves::kFormat},
+                               {save_kind::kMeasure, Platform::Saves::kMeasure},
+                               {save_kind::kCreate, Platform::Saves::kCreate},
+                               {save_kind::kWrite, Platform::Saves::kWrite}};
+  for (const Case& c : cases) {
+    SaveManager* m = qt::NewKitSaveManager();
+    SaveDevice* d = &m->device;
+    qt::KitClock clock;
+    d->delay = 0;
+    qt::ClearCalls();
+    SaveDevice::Ask(d, c.kind, 0);
+    qt::StepUntilDone(d, &clock);
+    QT_ASSERT_GT(qt::Calls("orve_saves_get_result"), 0u);
+    QT_EXPECT_EQ(qt::CallArg("orve_saves_get_result", 0, 1), c.id);
+  }
+}
