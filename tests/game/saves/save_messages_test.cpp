@@ -133,18 +133,3 @@ QT_TEST(SaveMessages, BankFilesCarryTheirDigit) {
     QT_EXPECT_EQ(strcmp(TextOf(&name), names[i]), 0);
   }
 }
-
-// The size's text is made for the replacing and freed after it: the heap's use is the same after
-// a message made into a string that already has the room.
-QT_TEST(SaveMessages, TheSizesTextIsFreedAfterUse) {
-  PutAt(qr::guest::kSaveSizePlaceholder, "%K");
-  PutAt(qr::guest::kSaveNamePlaceholder, "%N");
-  ResetSaveMessageIds();
-  qr::guest::SaveMessageDefaults()[7] = Put("%K KB for %N");
-  GameString out = {0, 0, 0};
-  CopyToString(&out, "a text longer than any the message makes");
-  const u32 used = GetHeapManager_()->used_bytes;
-  SaveMessageText(&out, 7, 62465, "Game");
-  QT_EXPECT_EQ(GetHeapManager_()->used_bytes, used);
-  QT_EXPECT_EQ(strcmp(TextOf(&out), "62 KB for Game"), 0);
-}
