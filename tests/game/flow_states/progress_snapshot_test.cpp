@@ -1,12 +1,15 @@
 // The progress snapshot a save starts from, on the product's controller: the summary's lives,
 // crystals and percentage (kept to 7 bits), the areas, the chunk to continue in, the checkpoint's
 // id and the level words in the progress buffer.
+#include "game/core/heap.h"
 #include "game/flow/flow_states.h"
 #include "game/flow/game_progress.h"
 #include "game/flow/save_files.h"
 #include "game/flow/save_record.h"
 #include "game/guest_map.h"
+#include "game/loading/chunk_loader.h"
 #include "game/libc/string.h"
+#include "game/testkit/builders.h"
 #include "game/testkit/flow/controller_kit.h"
 #include "game/testkit/qtest.h"
 
@@ -70,4 +73,68 @@ QT_TEST(ProgressSnapshot, CheckpointAndNoBuffer) {
   SaveController::Take(d, p, nullptr, cp);
   QT_EXPECT_EQ(d->checkpoint_id, 0x0123);
   QT_EXPECT_EQ(d->summary & 0x7Fu, 3u);
+}
+
+// The chunk continued in is the one the chunk-loading manager has in focus; a manager without a
+// focus loader leaves the progress's start chunk.
+QT_TEST(ProgressSnapshot, TheChunkInFocusIsContinuedIn) {
+  struct Case {
+    const char* label;
+    bool manager, focus;
+    const char* chunk;
+  };
+  static const Case cases[] = {{"the chunk in focus", true, true, "played"},
+                               {"a manager without a focus loader", true, false, "start"},
+                               {"no manager", false, false, "start"}};
+  for (const Case& c : cases) {
+    qt::KitController k = qt::NewController();
+    GameProgress* p = ControllerProgress(k.controller);
+    CopyToString(&p->start_chunk, "start");
+    auto* manager = qt::NewRecord<ChunkLoadingManager>();
+    if (c.focus) {
+      auto* loader = qt::NewRecord<ChunkLoader>();
+      CopyToString(&loader->name, "played");
+      manager->focus_loader = loader;
+    }
+    qr::guest::ChunkLoadingManager() = c.manager ? GuestAddress(manager) : 0;
+    SaveController* d = Description(k);
+    SaveController::Take(d, p, nullptr, nullptr);
+    if (strcmp(TextOf(&d->chunk_name), c.chunk) != 0) QT_FAIL(c.label);
+  }
+  qr::guest::ChunkLoadingManager() = 0;
+}
+
+// Each field is taken whole from its own bits, with odd values and the bits around them set.
+QT_TEST(ProgressSnapshot, EachFieldIsTakenWhole) {
+  qt::KitController k = qt::NewController();
+  qr::guest::ChunkLoadingManager() = 0;
+  GameProgress* p = ControllerProgress(k.controller);
+  p->counters = ~(0x7Fu << 7) | (0x55u << 7);
+  p->state = 0x80000005u | (0x15u << 26) | (0x1Bu << 21) | (0x17u << 16) | (0xFu << 12) | (0x9u << 8) | (0xBu << 4);
+  p->time_started = 0;
+  CopyToString(&p->start_chunk, "start");
+  SaveController* d = Description(k);
+  d->options = 0;
+  qr::guest::WidescreenOn() = 1;
+  SaveController::Take(d, p, nullptr, nullptr);
+  qr::guest::WidescreenOn() = 0;
+  QT_EXPECT_EQ(d->options & save_options::kWidescreen, save_options::kWidescreen);  // the options taken too
+  QT_EXPECT_EQ(d->summary & 0x7Fu, 0x55u);
+  QT_EXPECT_EQ(d->summary >> 20, 0xF9Bu);
+  QT_EXPECT_EQ(d->options & save_options::kAreas, 0x17u | (0x1Bu << 5) | (0x15u << 10));
+}
+
+// The snapshot writes into the description's buffer and leaves it held: the heap's use is the same
+// after it when the chunk's name needs no new text.
+QT_TEST(ProgressSnapshot, TheBufferStaysTheDescriptions) {
+  qt::KitController k = qt::NewController();
+  qr::guest::ChunkLoadingManager() = 0;
+  GameProgress* p = ControllerProgress(k.controller);
+  CopyToString(&p->start_chunk, "start");
+  SaveController* d = Description(k);
+  CopyToString(&d->chunk_name, "start");
+  const u32 used = GetHeapManager_()->used_bytes;
+  SaveController::Take(d, p, nullptr, nullptr);
+  QT_EXPECT_EQ(GetHeapManager_()->used_bytes, used);
+  QT_EXPECT_EQ(strcmp(TextOf(&d->chunk_name), "start"), 0);
 }

@@ -7,6 +7,7 @@
 #include "game/flow/save_manager.h"
 #include "game/flow/save_record.h"
 #include "game/libc/string.h"
+#include "game/testkit/builders.h"
 #include "game/testkit/qtest.h"
 #include "game/testkit/saves/save_kit.h"
 
@@ -214,4 +215,155 @@ QT_TEST(SaveDevice, NamesTheCardCannotTakeAreNotSent) {
   QT_EXPECT_EQ(qt::StepUntilDone(d, &clock), 0u);
   QT_EXPECT_EQ(SaveDeviceStatus(d), 1u);
   QT_EXPECT_EQ(qt::Calls("orve_saves_write"), 0u);
+}
+
+// The card's answers the dialogue reads: present only in state 2, formatted only for a third word
+// of 1, a save only for a measure of 0 KiB and more, and the sizes in bytes.
+QT_TEST(SaveDevice, TheCardsAnswersReadTheirWords) {
+  struct Case {
+    const char* label;
+    u32 state, formatted, free_kilobytes;
+    s32 measured;
+    u32 present, is_formatted, exists, size, free_bytes;
+  };
+  static const Case cases[] = {
+      {"a formatted card holding a save", 2, 1, 3, 2, 1, 1, 1, 2048, 3072},
+      {"an empty save", 2, 1, 1, 0, 1, 1, 1, 0, 1024},
+      {"no save", 3, 2, 7, -1, 0, 0, 0, 0xFFFFFC00u, 7168},
+      {"state 1, third word 0", 1, 0, 8, 5, 0, 0, 1, 5120, 8192},
+  };
+  for (const Case& c : cases) {
+    SaveManager* m = qt::NewKitSaveManager();
+    SaveDevice* d = &m->device;
+    d->info.state = c.state;
+    d->info.formatted = c.formatted;
+    d->info.free_kilobytes = c.free_kilobytes;
+    d->measured = c.measured;
+    if (SaveDeviceQuery(d, save_device_slot::kIsMemoryCard) != c.present) QT_FAIL(c.label);
+    if (SaveDeviceQuery(d, save_device_slot::kIsFormatted) != c.is_formatted) QT_FAIL(c.label);
+    if (SaveDeviceQuery(d, save_device_slot::kSaveExists) != c.exists) QT_FAIL(c.label);
+    if (SaveDeviceQuery(d, save_device_slot::kSaveSize) != c.size) QT_FAIL(c.label);
+    if (SaveDeviceQuery(d, save_device_slot::kFreeSpace) != c.free_bytes) QT_FAIL(c.label);
+  }
+}
+
+// The found file's time goes into the file's date field by field from its entry's bytes 9-15,
+// and marks the date filled, keeping its other flag bits.
+QT_TEST(SaveDevice, TheFoundDateTakesEachFieldFromItsByte) {
+  SaveManager* m = qt::NewKitSaveManager();
+  SaveDevice* d = &m->device;
+  for (u32 i = 0; i < 64; ++i) d->entry.bytes[i] = static_cast<u8>(0x40 + i);
+  SaveFile* file = qt::NewRecord<SaveFile>();
+  file->date.flags = 0x10;
+  SaveDeviceTakeFoundDate(d, file);
+  QT_EXPECT_EQ(file->date.second, 0x49);
+  QT_EXPECT_EQ(file->date.minute, 0x4A);
+  QT_EXPECT_EQ(file->date.hour, 0x4B);
+  QT_EXPECT_EQ(file->date.day, 0x4C);
+  QT_EXPECT_EQ(file->date.month, 0x4D);
+  QT_EXPECT_EQ(file->date.year, 0x4F4Eu);
+  QT_EXPECT_EQ(file->date.flags, 0x13);
+}
+
+// Every kind from 1 to 13 is taken, starting at its own first state; only kinds 8 and 9 keep their
+// argument.
+QT_TEST(SaveDevice, EachKindStartsAtItsFirstState) {
+  struct Case {
+    u32 kind, first_state;
+    bool keeps_argument;
+  };
+  static const Case cases[] = {{1, 2, false},   {2, 5, false},   {3, 8, false},  {4, 11, false}, {5, 14, false},
+                               {6, 17, false},  {7, 20, false},  {8, 23, true},  {9, 26, true},  {10, 29, false},
+                               {11, 30, false}, {12, 31, false}, {13, 32, false}};
+  for (const Case& c : cases) {
+    SaveManager* m = qt::NewKitSaveManager();
+    SaveDevice* d = &m->device;
+    d->word = (d->word & ~(0xFu << kArgumentShift)) | (5u << kArgumentShift);
+    QT_EXPECT_EQ(SaveDevice::Ask(d, c.kind, 3), 1u);
+    QT_EXPECT_EQ(RequestedKind(d), c.kind);
+    QT_EXPECT_EQ(SaveDeviceState(d), c.first_state);
+    QT_EXPECT_EQ((d->word >> kArgumentShift) & 0xFu, c.keeps_argument ? 3u : 5u);
+  }
+}
+
+// A step takes a requested kind and leaves 14 (no request) in its place; a kind that ends clears
+// the request bits whole, so a refused request (15) is not left behind as kind 1, and the idle
+// steps after it restart the start time.
+QT_TEST(SaveDevice, AStepLeavesNoRequestBehind) {
+  struct Case {
+    u32 kind;
+  };
+  static const Case taken[] = {{save_kind::kCheck}, {save_kind::kWaitThenGiveUp}};
+  for (const Case& c : taken) {
+    SaveManager* m = qt::NewKitSaveManager();
+    SaveDevice* d = &m->device;
+    qt::KitClock clock;
+    d->delay = 100000;
+    QT_EXPECT_EQ(SaveDevice::Ask(d, c.kind, 0), 1u);
+    QT_EXPECT_EQ(qt::StepUntilDone(d, &clock, 1), 1u);
+    QT_EXPECT_EQ(SaveDeviceCurrentKind(d), c.kind);
+    QT_EXPECT_EQ(RequestedKind(d), 14u);
+  }
+  SaveManager* m = qt::NewKitSaveManager();
+  SaveDevice* d = &m->device;
+  qt::KitClock clock;
+  d->delay = 0;
+  SaveDevice::Ask(d, save_kind::kWaitThenGiveUp, 0);
+  qt::StepUntilDone(d, &clock);
+  QT_EXPECT_EQ(SaveDevice::Ask(d, 15, 0), 0u);
+  qt::StepUntilDone(d, &clock, 1);
+  qt::StepUntilDone(d, &clock, 1);
+  QT_EXPECT_EQ(SaveDeviceState(d), 0u);
+  QT_EXPECT_EQ(SaveDeviceCurrentKind(d), 0u);
+  qt::StepUntilDone(d, &clock, 1);
+  QT_EXPECT_EQ(d->started, clock.clock.time);
+}
+
+// A file name the card cannot take stops only the requests that send it: the save's creation goes
+// ahead over a current file of such a name, a write of that file is not sent.
+QT_TEST(SaveDevice, AFileNameTooLongStopsOnlyItsOwnRequests) {
+  struct Case {
+    u32 kind;
+    const char* call;
+    u32 calls;
+  };
+  static const Case cases[] = {{save_kind::kCreate, "orve_saves_create_save", 1},
+                               {save_kind::kWrite, "orve_saves_write", 0}};
+  for (const Case& c : cases) {
+    SaveManager* m = qt::NewKitSaveManager();
+    SaveDevice* d = &m->device;
+    qt::KitClock clock;
+    d->delay = 0;
+    SaveFile* folder = GuestPointer<SaveFile>(d->folder);
+    CopyToString(&folder->name, "a-file-name-far-longer-than-the-card-allows.dat");
+    GuestPointer<u32>(d->list)[0] = d->folder;
+    qt::ClearCalls();
+    SaveDevice::Ask(d, c.kind, 0);
+    QT_EXPECT_EQ(qt::StepUntilDone(d, &clock), 0u);
+    QT_EXPECT_EQ(SaveDeviceStatus(d), 1u);
+    QT_EXPECT_EQ(qt::Calls(c.call), c.calls);
+  }
+}
+
+// Each card operation's result is asked for under the host's id of that operation.
+QT_TEST(SaveDevice, EachResultIsAskedForUnderItsOperation) {
+  struct Case {
+    u32 kind;
+    u32 id;
+  };
+  static const Case cases[] = {{save_kind::kFormat, Platform::Saves::kFormat},
+                               {save_kind::kMeasure, Platform::Saves::kMeasure},
+                               {save_kind::kCreate, Platform::Saves::kCreate},
+                               {save_kind::kWrite, Platform::Saves::kWrite}};
+  for (const Case& c : cases) {
+    SaveManager* m = qt::NewKitSaveManager();
+    SaveDevice* d = &m->device;
+    qt::KitClock clock;
+    d->delay = 0;
+    qt::ClearCalls();
+    SaveDevice::Ask(d, c.kind, 0);
+    qt::StepUntilDone(d, &clock);
+    QT_ASSERT_GT(qt::Calls("orve_saves_get_result"), 0u);
+    QT_EXPECT_EQ(qt::CallArg("orve_saves_get_result", 0, 1), c.id);
+  }
 }
