@@ -9,7 +9,8 @@
 // Checks: QT_EXPECT_EQ/NE/LT/LE/GT/GE (integers, pointers, enums, floats by value), QT_EXPECT_TRUE,
 // QT_EXPECT_FALSE, QT_EXPECT_BITS (a float's bit pattern), QT_EXPECT_NEAR (|a - b| <= tolerance),
 // QT_EXPECT_ULP (floats at most n units in the last place apart), QT_FAIL(message). QT_ASSERT_*
-// forms end the test at the first failure; failures print both values.
+// forms end the test at the first failure; failures print both values and the check's source
+// line (the module keeps no expression texts: its statics are bounded by the guest map).
 //
 // Imports: the kit records every import call; an import whose host function is built runs the
 // product's function, every other one answers from the kit's fakes (tests/game/kit/fakes.h).
@@ -177,13 +178,15 @@ using Decayed = typename Bare<T>::type;
 #define QT_TEST_TRAPS(suite, name, code) QT_TEST_IMPL_(suite, name, ::qt::Outcome::kTraps, code)
 #define QT_TEST_EXITS(suite, name, status) QT_TEST_IMPL_(suite, name, ::qt::Outcome::kExits, status)
 
+// A failed check names no expression: the module's statics are bounded, and the runner quotes the
+// check's source line instead.
 #define QT_CHECK_OP_(a, op, b, on_fail)                                                          \
   do {                                                                                           \
     const auto qt_a_ = (a);                                                                      \
     const auto qt_b_ = (b);                                                                      \
     if (!(qt_a_ op qt_b_)) {                                                                     \
       using qt_t_ = ::qt::Decayed<decltype(qt_a_ op qt_b_ ? qt_a_ : qt_b_)>;                     \
-      ::qt::CheckFailed(__FILE__, __LINE__, #a " " #op " " #b, ::qt::Value<qt_t_>::kind,         \
+      ::qt::CheckFailed(__FILE__, __LINE__, nullptr, ::qt::Value<qt_t_>::kind,                   \
                         ::qt::Value<qt_t_>::Bits(qt_a_), ::qt::Value<qt_t_>::Bits(qt_b_));       \
       on_fail;                                                                                   \
     }                                                                                            \
@@ -216,7 +219,7 @@ using Decayed = typename Bare<T>::type;
     const qt_t_ qt_b_ = (b);                                                                   \
     const qt_t_ qt_d_ = qt_a_ > qt_b_ ? qt_a_ - qt_b_ : qt_b_ - qt_a_;                         \
     if (!(qt_d_ <= (tolerance))) {                                                             \
-      ::qt::CheckFailed(__FILE__, __LINE__, "|" #a " - " #b "| <= " #tolerance,                 \
+      ::qt::CheckFailed(__FILE__, __LINE__, nullptr,                                            \
                         ::qt::Value<qt_t_>::kind, ::qt::Value<qt_t_>::Bits(qt_a_),             \
                         ::qt::Value<qt_t_>::Bits(qt_b_));                                      \
       on_fail;                                                                                 \
@@ -227,7 +230,7 @@ using Decayed = typename Bare<T>::type;
     const f32 qt_a_ = (a);                                                                     \
     const f32 qt_b_ = (b);                                                                     \
     if (!(::qt::UlpDistance(qt_a_, qt_b_) <= static_cast<u32>(ulps))) {                        \
-      ::qt::CheckFailed(__FILE__, __LINE__, #a " within " #ulps " ulps of " #b,                \
+      ::qt::CheckFailed(__FILE__, __LINE__, nullptr,                                           \
                         ::qt::ValueKind::kF32, ::qt::Value<f32>::Bits(qt_a_),                  \
                         ::qt::Value<f32>::Bits(qt_b_));                                        \
       on_fail;                                                                                 \

@@ -380,7 +380,7 @@ function(_qr_module_test_program target dir module imports)
   # In the tree's terms, as the module's __FILE__ names the tests.
   file(RELATIVE_PATH area_dir ${PROJECT_SOURCE_DIR} ${dir})
   file(GENERATE OUTPUT ${area_src}
-       CONTENT "extern \"C\" const char qr_testkit_area_dir[] = \"${area_dir}/\";\n")
+       CONTENT "extern \"C\" const char qr_testkit_area_dir[] = \"${area_dir}/\";\nextern \"C\" const char qr_testkit_source_dir[] = \"${PROJECT_SOURCE_DIR}/\";\n")
   # The kit's objects are linked whole: its import entries answer the module's imports, and its
   # unbuilt-import behaviours register themselves.
   add_executable(${target} ${host_srcs} ${area_src} $<TARGET_OBJECTS:qr_testkit_host>)

@@ -30,6 +30,10 @@
 #include "tests/game/kit/module_test.h"
 #include "tests/game/kit/retail_entries.h"
 
+// The source tree's top, ending in '/' (generated per test program; weak, for the fuzz programs
+// that link the kit without it).
+extern "C" __attribute__((weak)) const char qr_testkit_source_dir[];
+
 namespace qr::testkit {
 namespace {
 
@@ -58,6 +62,29 @@ void RunHooks(std::multimap<std::string, Hook>& hooks, const std::string& key, M
 std::string Text(uint32_t address) {
   const char* s = qr::GuestString(address, 4096);
   return s != nullptr ? s : "(unreadable)";
+}
+
+// A check's own text, quoted from its source line: the module keeps no expression texts, so that
+// its bounded statics hold tests rather than their words.
+std::string SourceLine(const std::string& file, uint32_t line) {
+  const std::string fallback = "the check at " + file + ":" + std::to_string(line);
+  if (qr_testkit_source_dir == nullptr || file.empty() || file[0] == '/' || file.find("..") != std::string::npos) {
+    return fallback;
+  }
+  std::FILE* f = std::fopen((std::string(qr_testkit_source_dir) + file).c_str(), "r");
+  if (f == nullptr) return fallback;
+  std::string text;
+  uint32_t at = 1;
+  for (int c = std::fgetc(f); c != EOF; c = std::fgetc(f)) {
+    if (c == '\n') {
+      if (++at > line) break;
+    } else if (at == line) {
+      text += static_cast<char>(c);
+    }
+  }
+  std::fclose(f);
+  const size_t first = text.find_first_not_of(" \t");
+  return first == std::string::npos ? fallback : text.substr(first);
 }
 
 void RunTestBody(GameModule* module, uint32_t index) { module->desc->test_run(module->instance, index); }
@@ -327,9 +354,11 @@ extern "C" {
 void Z_envZ_qrtest_check_failed(struct Z_env_instance_t*, uint32_t file, uint32_t line, uint32_t expression,
                                 uint32_t kind, uint64_t lhs, uint64_t rhs) {
   using qr::testkit::FormatValue;
-  ADD_FAILURE_AT(qr::testkit::Text(file).c_str(), int(line))
-      << "expected " << qr::testkit::Text(expression) << "\n  left:  " << FormatValue(kind, lhs)
-      << "\n  right: " << FormatValue(kind, rhs);
+  const std::string where = qr::testkit::Text(file);
+  const std::string check = expression != 0 ? "expected " + qr::testkit::Text(expression)
+                                             : "failed: " + qr::testkit::SourceLine(where, line);
+  ADD_FAILURE_AT(where.c_str(), int(line)) << check << "\n  left:  " << FormatValue(kind, lhs)
+                                           << "\n  right: " << FormatValue(kind, rhs);
 }
 
 void Z_envZ_qrtest_fail(struct Z_env_instance_t*, uint32_t file, uint32_t line, uint32_t message) {
