@@ -292,6 +292,7 @@ constexpr Expected kRest{-0.3f, 0.358333f, -0.205f, 0.305972f};
 constexpr Expected kInput{-1.5f, -4.0f, -0.225f, 0.233333f};
 constexpr Expected kSmallInput{0.35f, -0.64f, -0.194167f, 0.289333f};
 constexpr Expected kRaised{-0.354f, 0.228f, -0.2059f, 0.3038f};
+constexpr Expected kTenthInput{0.0f, -0.8f, -0.2f, 0.286667f};
 constexpr Expected kFollow{-0.447650f, 0.708284f, -0.207461f, 0.311805f};
 
 }  // namespace
@@ -315,6 +316,10 @@ QT_TEST(LookController, AngleStepSteersByTheFirstThatApplies) {
       {"the camera input sets both speeds", 0, 0.5f, -0.3f, false, kHeadActive, 0, 0, kInput, false, false},
       {"an input of 0.0085 squared is inside the dead zone", 0, 0.06f, 0.07f, false, kHeadActive, 0, 0, kRest, false, false},
       {"one of 0.0113 squared is past it", 0, 0.08f, 0.07f, false, kHeadActive, 0, 0, kSmallInput, false, false},
+      {"0.1 squared is 0.01 to the bit in the game's rounding: inside", 0, 0.1f, 0.0f, false, kHeadActive, 0, 0,
+       kRest, false, false},
+      {"two float steps above 0.1 squares a step past 0.01", 0, __builtin_bit_cast(f32, 0x3DCCCCCFu), 0.0f, false,
+       kHeadActive, 0, 0, kTenthInput, false, false},
       {"the raised look comes before the input", 1, 0.5f, -0.3f, false, kHeadActive, 0, 0, kRaised, true, false},
       {"a target ahead is followed", 0, 0.0f, 0.0f, true, kHeadActive, 0, 0, kFollow, false, true},
       {"the input comes before the target", 0, 0.5f, -0.3f, true, kHeadActive, 0, 0, kInput, false, true},
