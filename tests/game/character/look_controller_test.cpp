@@ -10,6 +10,7 @@
 #include "game/character/look_controller.h"
 #include "game/character/look_joints.h"
 #include "game/core/clock.h"
+#include "game/core/object_place.h"
 #include "game/flow/game_controller.h"
 #include "game/guest_map.h"
 #include "game/instances/creation_helper.h"
@@ -305,7 +306,7 @@ QT_TEST(LookController, AngleStepSteersByTheFirstThatApplies) {
     const char* label;
     u8 raised;
     f32 yaw_input, pitch_input;
-    bool target;       // a look point ahead, (3, 1, 4) from the reference joint
+    u8 target;         // a look point from the reference joint: 1 (3, 1, 4), ahead; 2 (4, 1, 3), aside
     u64 tracker;       // the head tracker's flags
     u32 pose;          // the body's requests
     u32 flow;          // the game-flow state (0: no controller)
@@ -322,6 +323,7 @@ QT_TEST(LookController, AngleStepSteersByTheFirstThatApplies) {
        kHeadActive, 0, 0, kTenthInput, false, false},
       {"the raised look comes before the input", 1, 0.5f, -0.3f, false, kHeadActive, 0, 0, kRaised, true, false},
       {"a target ahead is followed", 0, 0.0f, 0.0f, true, kHeadActive, 0, 0, kFollow, false, true},
+      {"a target aside rests", 0, 0.0f, 0.0f, 2, kHeadActive, 0, 0, kRest, false, true},
       {"the input comes before the target", 0, 0.5f, -0.3f, true, kHeadActive, 0, 0, kInput, false, true},
       {"a crouching character rests", 0, 0.0f, 0.0f, true, kHeadActive, 0x1, 0, kRest, false, true},
       {"a stopped tracker drops the target", 0, 0.0f, 0.0f, true, kHeadActive | 0x20, 0, 0, kRest, false, false},
@@ -344,8 +346,8 @@ QT_TEST(LookController, AngleStepSteersByTheFirstThatApplies) {
     k->raised_rate = 1.0f;
     k->inputs[0] = c.yaw_input;
     k->inputs[1] = c.pitch_input;
-    k->has_target = c.target ? 1 : 0;
-    k->point = Vector4{3.0f, 2.5f, 4.0f, 1.0f};
+    k->has_target = c.target != 0 ? 1 : 0;
+    k->point = c.target == 2 ? Vector4{4.0f, 2.5f, 3.0f, 1.0f} : Vector4{3.0f, 2.5f, 4.0f, 1.0f};
     k->pitch = -0.2f;
     k->yaw = 0.3f;
     k->pitch_speed = -0.4f;
@@ -359,6 +361,25 @@ QT_TEST(LookController, AngleStepSteersByTheFirstThatApplies) {
                     near(k->raised_pitch, c.raised_after ? 0.4f : 0.1f);
     if (!ok) QT_FAIL(c.label);
   }
+}
+
+// The facing is the place's brought up to date: a place turned a quarter about y since its matrix
+// was made has the target ahead of the old facing aside.
+QT_TEST(LookController, FollowingReadsTheFacingBroughtUpToDate) {
+  Looking l = NewLooking();
+  ObjectPlace* place = l.o.context->place;
+  place->rotation = Vector4{0.0f, 0.70710677f, 0.0f, 0.70710677f};
+  place->flags |= kPlaceRotationNewer;
+  LookController* k = l.look;
+  k->has_target = 1;
+  k->point = Vector4{3.0f, 2.5f, 4.0f, 1.0f};
+  k->pitch = -0.2f;
+  k->yaw = 0.3f;
+  k->pitch_speed = -0.4f;
+  k->yaw_speed = 0.5f;
+  FUN_00146d98(k, &l.clock);
+  QT_EXPECT_NEAR(k->yaw_speed, kRest.yaw_speed, 2e-5f);
+  QT_EXPECT_NEAR(k->pitch_speed, kRest.pitch_speed, 2e-5f);
 }
 
 // The angle step answers the yaw before it is clamped, and while held answers the hold time and
