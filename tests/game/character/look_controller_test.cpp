@@ -293,7 +293,7 @@ constexpr Expected kRest{-0.3f, 0.358333f, -0.205f, 0.305972f};
 constexpr Expected kInput{-1.5f, -4.0f, -0.225f, 0.233333f};
 constexpr Expected kSmallInput{0.35f, -0.64f, -0.194167f, 0.289333f};
 constexpr Expected kRaised{-0.354f, 0.228f, -0.2059f, 0.3038f};
-constexpr Expected kTenthInput{0.0f, -0.8f, -0.2f, 0.286667f};
+constexpr Expected kTenthInput{1.9e-4f, -0.8f, -0.2f, 0.286667f};
 constexpr Expected kFollow{-0.447650f, 0.708284f, -0.207461f, 0.311805f};
 
 }  // namespace
@@ -319,8 +319,8 @@ QT_TEST(LookController, AngleStepSteersByTheFirstThatApplies) {
       {"one of 0.0113 squared is past it", 0, 0.08f, 0.07f, false, kHeadActive, 0, 0, kSmallInput, false, false},
       {"0.1 squared is 0.01 to the bit in the game's rounding: inside", 0, 0.1f, 0.0f, false, kHeadActive, 0, 0,
        kRest, false, false},
-      {"two float steps above 0.1 squares a step past 0.01", 0, __builtin_bit_cast(f32, 0x3DCCCCCFu), 0.0f, false,
-       kHeadActive, 0, 0, kTenthInput, false, false},
+      {"0.1 and 3.8e-5 squared sum to a float step past 0.01", 0, 0.1f, 3.8e-5f, false, kHeadActive, 0, 0,
+       kTenthInput, false, false},
       {"the raised look comes before the input", 1, 0.5f, -0.3f, false, kHeadActive, 0, 0, kRaised, true, false},
       {"a target ahead is followed", 0, 0.0f, 0.0f, true, kHeadActive, 0, 0, kFollow, false, true},
       {"a target aside rests", 0, 0.0f, 0.0f, 2, kHeadActive, 0, 0, kRest, false, true},
@@ -494,6 +494,7 @@ QT_TEST(LookController, JointsTakeTheirShareOfPitchAndYaw) {
     k->pitch = c.relax ? 0.58f : 0.06f;
     k->yaw = c.relax ? -0.58f : -0.05f;
     k->hold = c.relax ? 0.5f : 0.0f;
+    qt::FillFreeDataStack(0x00400040u);  // a target the step leaves unset is not 0
     FUN_00147618(k, &l.clock);
     const s32 P = static_cast<s32>(k->pitch * 10430.378f), Y = static_cast<s32>(k->yaw * 10430.378f);
     s32 want[5][3];
