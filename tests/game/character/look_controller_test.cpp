@@ -35,15 +35,15 @@ struct Looking {
   TimeClock clock;
 };
 
-// A type-0 character facing +z with its reference joint 1.5 above its feet and a head tracker
-// that is tracking.
-Looking NewLooking(s32 type = 0) {
+// A type-0 character facing +z with its reference joint 1.5 above its feet (none for `joint`
+// false: no animator) and a head tracker that is tracking.
+Looking NewLooking(s32 type = 0, bool joint = true) {
   qr::guest::TimeToTicks() = 1.0f / 9000.0f;
   qr::guest::TicksToTime() = 9000.0f;
   Looking l{qt::NewCharacter(type), nullptr, nullptr, nullptr, TimeClock{1, 0, 150}};
   l.x = reinterpret_cast<PlayableCharacterContext*>(l.o.agent);
   l.look = static_cast<LookController*>(l.x->look_part);
-  qt::SetKeyPointPose(l.o.context, 0, Vector4{0.0f, 1.5f, 0.0f, 1.0f}, Vector4{0.0f, 0.0f, 1.0f, 0.0f});
+  if (joint) qt::SetKeyPointPose(l.o.context, 0, Vector4{0.0f, 1.5f, 0.0f, 1.0f}, Vector4{0.0f, 0.0f, 1.0f, 0.0f});
   qt::KitObjectNode* node = qt::NewObjectNode(0, 0, false);
   qt::AddNodeToContext(l.o.context, &node->base);
   l.tracker = qt::NewRecord<HeadTrackingController>();
@@ -380,6 +380,36 @@ QT_TEST(LookController, FollowingReadsTheFacingBroughtUpToDate) {
   FUN_00146d98(k, &l.clock);
   QT_EXPECT_NEAR(k->yaw_speed, kRest.yaw_speed, 2e-5f);
   QT_EXPECT_NEAR(k->pitch_speed, kRest.pitch_speed, 2e-5f);
+}
+
+// The look point is aimed at from the reference joint: a joint moved along x with the point keeps
+// the springs' answer; a character without one rests.
+QT_TEST(LookController, FollowingIsFromTheReferenceJoint) {
+  struct Case {
+    const char* label;
+    bool joint;
+    Vector4 at;  // the joint, the point (3, 1, 4) from it
+    Expected want;
+  } cases[] = {
+      {"a joint at x 2", true, {2.0f, 1.5f, 0.0f, 1.0f}, kFollow},
+      {"a joint at z -1", true, {0.0f, 1.5f, -1.0f, 1.0f}, kFollow},
+      {"no reference joint", false, {0.0f, 1.5f, 0.0f, 1.0f}, kRest},
+  };
+  for (const Case& c : cases) {
+    Looking l = NewLooking(0, c.joint);
+    if (c.joint) qt::SetKeyPointPose(l.o.context, 0, c.at, Vector4{0.0f, 0.0f, 1.0f, 0.0f});
+    LookController* k = l.look;
+    k->has_target = 1;
+    k->point = Vector4{c.at.x + 3.0f, c.at.y + 1.0f, c.at.z + 4.0f, 1.0f};
+    k->pitch = -0.2f;
+    k->yaw = 0.3f;
+    k->pitch_speed = -0.4f;
+    k->yaw_speed = 0.5f;
+    FUN_00146d98(k, &l.clock);
+    const bool ok = k->yaw_speed - c.want.yaw_speed < 2e-5f && c.want.yaw_speed - k->yaw_speed < 2e-5f &&
+                    k->pitch_speed - c.want.pitch_speed < 2e-5f && c.want.pitch_speed - k->pitch_speed < 2e-5f;
+    if (!ok) QT_FAIL(c.label);
+  }
 }
 
 // The angle step answers the yaw before it is clamped, and while held answers the hold time and
