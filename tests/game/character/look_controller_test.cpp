@@ -340,10 +340,7 @@ QT_TEST(LookController, AngleStepSteersByTheFirstThatApplies) {
     l.tracker->state = c.tracker;
     CharacterBody(l.x)->requests |= c.pose;
     LookController* k = l.look;
-    k->raised = c.raised;
-    k->raised_yaw = 0.2f;
-    k->raised_pitch = 0.1f;
-    k->raised_rate = 1.0f;
+    FUN_0015eda8_n32(k, c.raised, 0.2f, 0.1f, 1.0f);  // the hold fields a carried body sets
     k->inputs[0] = c.yaw_input;
     k->inputs[1] = c.pitch_input;
     k->has_target = c.target != 0 ? 1 : 0;
