@@ -610,7 +610,7 @@ QT_TEST(LookController, LookPointIsTheTrackedTarget) {
     Vector4 point;
   } cases[] = {
       {"a tracked character's reference joint", true, kHeadActive, true, {4.0f, 3.0f, 6.0f, 1.0f}},
-      {"the middle of an instance's box", false, kHeadActive, true, {2.0f, 3.0f, 5.0f, 0.5f}},
+      {"the middle of an instance's box", false, kHeadActive, true, {2.0f, 3.0f, 5.25f, 0.5f}},
       {"a stopped tracker gives no target", false, kHeadActive | 0x20, false, {0.0f, 0.0f, 0.0f, 1.0f}},
       {"one stopped but not tracking likewise", true, 0x20, false, {0.0f, 0.0f, 0.0f, 1.0f}},
       {"one neither tracking nor stopped names it", true, 0, true, {4.0f, 3.0f, 6.0f, 1.0f}},
@@ -625,7 +625,7 @@ QT_TEST(LookController, LookPointIsTheTrackedTarget) {
       l.tracker->target = AddReference(other.context);
     } else {
       InstanceContext* target = qt::NewPlacedContext(l.o.context->chunk, 0.0f, 0.0f, 0.0f);
-      qt::SetWorldBox(target, Vector4{1.0f, 2.0f, 2.0f, 0.5f}, Vector4{3.0f, 4.0f, 8.0f, 0.25f});
+      qt::SetWorldBox(target, Vector4{1.0f, 2.0f, 2.5f, 0.5f}, Vector4{3.0f, 4.0f, 8.0f, 0.25f});
       l.tracker->target = AddReference(target);
     }
     FUN_001308c8(l.x, &l.clock);
@@ -661,4 +661,16 @@ QT_TEST(LookController, RelaxStepMovesEachAngleTowardZero) {
       if (!ok) QT_FAIL(angle == 0 ? "the pitch" : "the yaw");
     }
   }
+}
+
+// The first look step joins the controller to the character's animation: the animator then calls
+// it back for the look joints of its type.
+QT_TEST(LookJoints, TheFirstLookStepJoinsTheAnimation) {
+  qt::AnimationStartUpValues();
+  Looking l = NewLooking(0, false);  // the model's animator the only one
+  OgiAnimator* an = qt::NewModelAnimator(l.o.context, 6);
+  QT_EXPECT_FALSE(qt::HoldsJointController(an, 0, l.look));
+  FUN_00147618(l.look, &l.clock);
+  QT_EXPECT_EQ(l.look->registered, 1u);
+  for (u32 slot = 0; slot < 6; ++slot) QT_EXPECT_EQ(qt::HoldsJointController(an, slot, l.look), slot < 5);
 }
