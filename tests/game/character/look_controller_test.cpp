@@ -9,6 +9,7 @@
 #include "game/character/coop_link.h"
 #include "game/character/look_controller.h"
 #include "game/character/look_joints.h"
+#include "game/character/part_operations.h"
 #include "game/core/clock.h"
 #include "game/core/object_place.h"
 #include "game/flow/game_controller.h"
@@ -479,14 +480,16 @@ void WantedTargets(Shares s, s32 P, s32 Y, s32 out[5][3]) {
   for (s32 j = 0; j < 5; ++j) out[j][0] = rows[j][0], out[j][1] = rows[j][1], out[j][2] = rows[j][2];
 }
 
-// Every component of the five joints within a unit of its wanted target (one approach step from 0
-// reaches a target under 1.6 / 60 radians, 278 units, to the truncation's last unit).
-bool JointsAt(const LookController* l, const s32 want[5][3]) {
-  for (s32 j = 0; j < 5; ++j)
-    for (s32 a = 0; a < 3; ++a) {
-      const s32 d = l->joints[j][a] - want[j][a];
-      if (d < -1 || d > 1) return false;
-    }
+// The five joints each moved from `start` by one approach step toward their wanted targets, to the
+// unit (a target of 0 or 1 a joint one unit off tells apart).
+s32 Start(s32 j, s32 a) { return 100 + 10 * j + 3 * a; }
+bool JointsAt(const LookController* l, const s32 want[5][3], f32 dt) {
+  for (s32 j = 0; j < 5; ++j) {
+    s32 moved[3] = {Start(j, 0), Start(j, 1), Start(j, 2)};
+    FUN_00147448_n32(moved, want[j], dt);
+    for (s32 a = 0; a < 3; ++a)
+      if (l->joints[j][a] != moved[a]) return false;
+  }
   return true;
 }
 
@@ -521,13 +524,16 @@ QT_TEST(LookController, JointsTakeTheirShareOfPitchAndYaw) {
     k->pitch = c.relax ? 0.58f : 0.06f;
     k->yaw = c.relax ? -0.58f : -0.05f;
     k->hold = c.relax ? 0.5f : 0.0f;
+    for (s32 j = 0; j < 5; ++j)
+      for (s32 a = 0; a < 3; ++a) k->joints[j][a] = Start(j, a);
     qt::FillFreeDataStack(0x00400040u);  // a target the step leaves unset is not 0
     FUN_00147618(k, &l.clock);
     const s32 P = static_cast<s32>(k->pitch * 10430.378f), Y = static_cast<s32>(k->yaw * 10430.378f);
     s32 want[5][3];
     WantedTargets(c.shares, P, Y, want);
     const bool moved = P > 400 && P < 800 && Y < -300 && Y > -800;
-    if (!moved || !JointsAt(k, want)) QT_FAIL(c.label);
+    const f32 dt = static_cast<f32>(l.clock.delta) * qr::guest::TimeToTicks();
+    if (!moved || !JointsAt(k, want, dt)) QT_FAIL(c.label);
   }
 }
 
