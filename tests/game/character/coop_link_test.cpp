@@ -760,17 +760,19 @@ struct TouchCall {
   u32 calls;
   GameNode* node;
   InstanceContext* toucher;
+  u32 others;  // the other integer arguments or'd
 } touch_call;
-void RecordTouchCall(GameNode* node, InstanceContext* toucher) {
+void RecordTouchCall(GameNode* node, InstanceContext* toucher, u32 a2, u32 a3, u32 a4, u32 a5) {
   ++touch_call.calls;
   touch_call.node = node;
   touch_call.toucher = toucher;
+  touch_call.others = a2 | a3 | a4 | a5;
 }
 
 }  // namespace
 
 // A touched context whose flags have bit 0x8000 has its model node's operation 27 called with the
-// toucher's context, by both notifications; when no kind bit names it, by the plain one only.
+// toucher's context (the other arguments 0), by both notifications; when no kind bit names it, by the plain one only.
 QT_TEST(GroundTouches, TouchedModelNodeIsCalled) {
   struct Case {
     const char* label;
@@ -797,10 +799,12 @@ QT_TEST(GroundTouches, TouchedModelNodeIsCalled) {
       t.touched->flags |= c.flags;
       touch_call = TouchCall{};
       const Vector4 side{1.0f, 0.0f, 0.0f, 1.0f};
+      qt::FillFreeDataStack(0x5A5A5A5Au);  // the call's other arguments are 0, not what the stack held
       if (form == 0) FUN_00132018(t.x, t.touched, &side);
       else FUN_00132748(t.x, t.touched, &side);
       const bool called = form == 0 ? c.full : c.plain;
-      const bool ok = called ? touch_call.calls == 1 && touch_call.node == node && touch_call.toucher == t.a.context
+      const bool ok = called ? touch_call.calls == 1 && touch_call.node == node && touch_call.toucher == t.a.context &&
+                                   touch_call.others == 0
                                : touch_call.calls == 0;
       if (!ok) QT_FAIL(c.label);
     }
