@@ -822,7 +822,8 @@ QT_TEST(GroundTouches, TouchedModelNodeIsCalled) {
 
 // The ground surface's code goes to the model node's word +304 (-1 for none), down the chain of a
 // leader and its follower; letting go of an instance's hull clears the ground kind bits alone, the
-// stamp and the surface, and keeps a reference whose target is gone.
+// stamp and the surface, releases its reference (its holder cleared, another holder keeping the
+// record) and keeps a reference whose target is gone.
 QT_TEST(GroundTouches, SurfaceCodesAndLettingGo) {
   Pair p = NewPair();
   CharacterAgent_Link(p.leader, p.follower);
@@ -863,10 +864,13 @@ QT_TEST(GroundTouches, SurfaceCodesAndLettingGo) {
     p.leader->ground_stamp = 77;
     InstanceContext* under = qt::NewContext(nullptr);
     p.leader->first_holder = AddReference(under);
+    ReferenceRecord* kept = AddReference(under);  // another holder keeps the record
     if (c.target_gone) p.leader->first_holder->target = nullptr;  // its context destroyed
     ReferenceRecord* held = p.leader->first_holder;
+    const u32 holders = held->count_flags & kReferenceCountMask;
     CharacterAgent_LetGoOfStanding(p.leader);
-    bool ok = p.leader->state == c.after;
+    const u32 released = holders - (kept->count_flags & kReferenceCountMask);
+    bool ok = p.leader->state == c.after && released == (c.let_go && !c.target_gone ? 1u : 0u);
     if (c.let_go) {
       ok = ok && p.leader->surface == nullptr && p.leader->ground_stamp == 0 && code(lead) == -1 &&
            code(follow) == -1 && p.follower->surface == nullptr &&
