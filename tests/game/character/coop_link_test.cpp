@@ -880,6 +880,11 @@ QT_TEST(GroundTouches, SurfaceCodesAndLettingGo) {
     }
     if (!ok) QT_FAIL(c.label);
   }
+  // Standing on a hull without a reference is standing on no instance in particular.
+  p.leader->state = 0x200;
+  p.leader->first_holder = nullptr;
+  QT_EXPECT_EQ(FUN_0013f748(p.leader, nullptr), 1);
+  QT_EXPECT_EQ(FUN_0013f748(p.leader, p.b.context), 0);
 }
 
 // Passable marking reads bit k of the objects' flags for k from 1 to 31; 0 and 32 and above mark
