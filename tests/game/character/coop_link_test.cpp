@@ -904,8 +904,10 @@ QT_TEST(GroundTouches, PassableMarkingBitNumbers) {
     auto* set = qt::NewRecord<ContactSet>();
     set->a.volumes[0].owner = GuestAddress(o.context);
     set->a.volumes[0].kind = kVolumeHull;
+    set->a.volumes[1] = set->a.volumes[0];  // a volume past the count, left from before
     set->a.count = 1;
     FUN_00135568(nullptr, set, c.k);
     if (((set->a.volumes[0].kind & kVolumeDetectOnly) != 0) != c.passable) QT_FAIL("bit number");
+    if ((set->a.volumes[1].kind & kVolumeDetectOnly) != 0) QT_FAIL("a volume past the count");
   }
 }
