@@ -276,6 +276,7 @@ QT_TEST(TouchQueries, ParticleSpheresHurt) {
   } cases[] = {
       {"a sphere about the raised position", false, {0.0f, 1.0f + 1.5f, 0.0f, 1.0f}, true},
       {"a sphere just beyond 0.9 + 1", false, {0.0f, 1.0f + 1.5f + 1.95f, 0.0f, 1.0f}, false},
+      {"and just below the raised position", false, {0.0f, 1.0f + 1.5f - 1.95f, 0.0f, 1.0f}, false},
       {"riding: the ride's sphere", true, {5.0f, 0.0f, 1.4f, 1.0f}, true},
       {"riding: not the character's own", true, {0.0f, 2.5f, 0.0f, 1.0f}, false},
   };
