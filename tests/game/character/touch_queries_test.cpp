@@ -131,6 +131,7 @@ QT_TEST(TouchQueries, SwingTouchInTheMiddleOfTheSwingOnly) {
     qt::ClearCalls();
     FUN_00130af0(s.c);
     if (Touched(ahead) != k.touched || Touched(behind) || Touched(above) || Touched(other_kind)) QT_FAIL(k.label);
+    if (qt::Calls("Touch") != (k.touched ? 1u : 0u)) QT_FAIL(k.label);  // each result touched once, nothing past them
   }
   // The box goes into the shared hit-box set once.
   const BoxHullCache* set = CharacterHitboxSet();
