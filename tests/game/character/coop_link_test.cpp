@@ -21,6 +21,7 @@
 #include "game/testkit/animation/animation_kit.h"
 #include "game/testkit/builders.h"
 #include "game/testkit/heap_census.h"
+#include "game/testkit/instances/attachment_kit.h"
 #include "game/testkit/instances/instances_kit.h"
 #include "game/testkit/objects/character_kit.h"
 #include "game/testkit/objects/object_kit.h"
@@ -949,5 +950,298 @@ QT_TEST(CoopLink, ThrownFollowersMode) {
     const bool ok = LinkOf(p.leader) == nullptr && ModeOf(p.follower) == k.to &&
                     (CharacterBody(p.follower)->base.events & 0x400u) != 0;
     if (!ok) QT_FAIL(k.label);
+  }
+}
+
+namespace {
+
+// A character's touch of a plain context that holds the node classes of `mask` (no character).
+struct Touch {
+  qt::ObjectInstance a;
+  PlayableCharacterContext* x;
+  InstanceContext* touched;
+};
+Touch NewTouch(u32 mask) {
+  Touch t{qt::NewCharacter(0), nullptr, qt::NewContext(nullptr)};
+  t.x = reinterpret_cast<PlayableCharacterContext*>(t.a.agent);
+  t.touched->nodes.classes = mask;
+  return t;
+}
+u32 Told(InstanceContext* c, qt::PostedObjectEvent* out) { return qt::PostedObjectEvents(c, out, 4); }
+
+}  // namespace
+
+// The touched context is named by the first of its kind bits in the notifications' order; the
+// plain notification does not read 0x10, and a context without one of them is told nothing.
+QT_TEST(GroundTouches, KindBitOrder) {
+  struct Case {
+    const char* label;
+    u32 mask;
+    u32 full, plain;  // the bit each notification names (0: none told)
+  } cases[] = {
+      {"a character before the rest", 0x17F010u, 0x1000, 0x1000},
+      {"0x2000 before 0x4000", 0x17E010u, 0x2000, 0x2000},
+      {"0x4000 before 0x100000", 0x17C010u, 0x4000, 0x4000},
+      {"0x100000 before 0x8000", 0x178010u, 0x100000, 0x100000},
+      {"0x8000 before 0x10000", 0x078010u, 0x8000, 0x8000},
+      {"0x10000 before 0x20000", 0x070010u, 0x10000, 0x10000},
+      {"0x20000 before 0x40000", 0x060010u, 0x20000, 0x20000},
+      {"0x40000 before 0x10", 0x040010u, 0x40000, 0x40000},
+      {"0x10 only in the full notification", 0x10u, 0x10, 0},
+      {"other classes name nothing", 0xFEFu | 0x80000u | 0x200000u, 0, 0},
+  };
+  for (const Case& c : cases) {
+    for (s32 form = 0; form < 2; ++form) {
+      Touch t = NewTouch(c.mask);
+      const Vector4 side{1.0f, 0.0f, 0.0f, 1.0f};
+      if (form == 0) FUN_00132018(t.x, t.touched, &side);
+      else FUN_00132748(t.x, t.touched, &side);
+      qt::PostedObjectEvent told[4];
+      const u32 n = Told(t.touched, told);
+      const u32 want = form == 0 ? c.full : c.plain;
+      const bool ok = want == 0 ? n == 0
+                                : n == 1 && told[0].node_classes == want && told[0].kind == 3 &&
+                                      told[0].sender == t.a.context;
+      if (!ok) QT_FAIL(c.label);
+    }
+  }
+}
+
+// The codes of the full notification and of the code query, by the toucher's motion mode, the
+// contact normal's y and its vertical speed; the plain notification reads the normal alone.
+QT_TEST(GroundTouches, TouchCodesByModeNormalAndSpeed) {
+  struct Case {
+    const char* label;
+    u32 mode;
+    f32 ny, vy;
+    u32 first, second;  // told by the full notification (second 0: one only)
+    u32 answer;         // the code query
+    u32 plain;          // told by the plain notification
+  } cases[] = {
+      {"mode 7 is told its mode", 7, 0.0f, 0.0f, 7, 0, 7, 3},
+      {"mode 8", 8, 1.0f, 0.0f, 8, 0, 8, 5},
+      {"mode 9 is not a mode code", 9, 0.0f, 0.0f, 3, 0, 3, 3},
+      {"mode 10", 10, -1.0f, -3.0f, 10, 0, 10, 4},
+      {"mode 11", 11, 0.0f, 0.0f, 11, 0, 11, 3},
+      {"mode 12", 12, 0.0f, 0.0f, 12, 0, 12, 3},
+      {"mode 14", 14, 0.0f, 0.0f, 14, 0, 14, 3},
+      {"mode 15 is not", 15, 0.0f, 0.0f, 3, 0, 3, 3},
+      {"falling faster than 1 onto it", 3, -1.0f, -1.01f, 4, 0, 4, 4},
+      {"falling at 1 is a side touch", 3, -1.0f, -1.0f, 3, 0, 3, 4},
+      {"a normal short of -1 is a side touch", 3, -0.999f, -3.0f, 3, 0, 3, 3},
+      {"rising from below", 3, 1.0f, 0.5f, 5, 0, 5, 5},
+      {"still from below", 3, 1.0f, 0.0f, 5, 0, 5, 5},
+      {"sinking from below is a side touch", 3, 1.0f, -0.01f, 3, 0, 3, 5},
+      {"mode 6 from below: 5 then 6", 6, 1.0f, 0.0f, 5, 6, 16, 5},
+      {"mode 6 falling onto it: 4 then 6", 6, -1.0f, -2.0f, 4, 6, 15, 4},
+      {"mode 6 from the side: 6 once", 6, 0.0f, 0.0f, 6, 0, 6, 3},
+      {"mode 5 from the side", 5, 0.0f, 0.0f, 3, 0, 3, 3},
+  };
+  for (const Case& c : cases) {
+    for (s32 form = 0; form < 2; ++form) {
+      Touch t = NewTouch(0x2000);
+      SetModeOf(t.x, c.mode);
+      t.x->velocity.y = c.vy;
+      const Vector4 normal{0.0f, c.ny, 0.0f, 1.0f};
+      if (form == 0) FUN_00132018(t.x, t.touched, &normal);
+      else FUN_00132748(t.x, t.touched, &normal);
+      qt::PostedObjectEvent told[4];
+      const u32 n = Told(t.touched, told);
+      qt::PostedObjectEvent back[4];
+      bool ok = Told(t.a.context, back) == 0;  // only a touched character is told back
+      if (form == 0) {
+        ok = ok && n == (c.second != 0 ? 2u : 1u) && told[0].kind == c.first &&
+             (c.second == 0 || told[1].kind == c.second) && FUN_00131f20(t.x, &normal) == c.answer;
+      } else {
+        ok = ok && n == 1 && told[0].kind == c.plain;
+      }
+      if (!ok) QT_FAIL(c.label);
+    }
+  }
+}
+
+// The plain notification with a direction: normalised, below -0.9 and falling faster than 1 it
+// is a touch from above, above 0.9 one from below, else from the side.
+QT_TEST(GroundTouches, DirectionTouchCodes) {
+  struct Case {
+    const char* label;
+    Vector4 direction;
+    f32 vy;
+    u32 code;
+  } cases[] = {
+      {"straight down, falling", {0.0f, -2.0f, 0.0f, 0.0f}, -1.5f, 4},
+      {"straight down at 1", {0.0f, -2.0f, 0.0f, 0.0f}, -1.0f, 3},
+      {"down at y -0.928, falling", {0.0f, -1.0f, 0.4f, 0.0f}, -3.0f, 4},
+      {"down at y -0.894 is aside", {0.0f, -1.0f, 0.5f, 0.0f}, -3.0f, 3},
+      {"up at y 0.928", {0.4f, 1.0f, 0.0f, 0.0f}, -3.0f, 5},
+      {"up at y 0.894 is aside", {0.5f, 1.0f, 0.0f, 0.0f}, 0.0f, 3},
+      {"straight up, not moving", {0.0f, 3.0f, 0.0f, 0.0f}, 0.0f, 5},
+  };
+  for (const Case& c : cases) {
+    Touch t = NewTouch(0x4000);
+    const Vector4 v{0.0f, c.vy, 0.0f, 1.0f};
+    FUN_001377c8(t.x, t.touched, 0, &v, &c.direction);
+    qt::PostedObjectEvent told[4];
+    const bool ok = Told(t.touched, told) == 1 && told[0].kind == c.code && told[0].node_classes == 0x4000;
+    if (!ok) QT_FAIL(c.label);
+  }
+}
+
+namespace {
+
+u32 ModelClass(GameNode*) { return 1; }
+struct TouchCall {
+  u32 calls;
+  GameNode* node;
+  InstanceContext* toucher;
+  u32 others;  // the other integer arguments or'd
+} touch_call;
+void RecordTouchCall(GameNode* node, InstanceContext* toucher, u32 a2, u32 a3, u32 a4, u32 a5) {
+  ++touch_call.calls;
+  touch_call.node = node;
+  touch_call.toucher = toucher;
+  touch_call.others = a2 | a3 | a4 | a5;
+}
+
+}  // namespace
+
+// A touched context whose flags have bit 0x8000 has its model node's operation 27 called with the
+// toucher's context (the other arguments 0), by both notifications; when no kind bit names it, by the plain one only.
+QT_TEST(GroundTouches, TouchedModelNodeIsCalled) {
+  struct Case {
+    const char* label;
+    u32 flags;
+    bool model;
+    u32 mask;
+    bool full, plain;  // called by each
+  } cases[] = {
+      {"a context that wants touch calls", 0x8000, true, 0x2000, true, true},
+      {"without a kind bit", 0x8000, true, 0x0, false, true},
+      {"one that does not", 0x4000 | 0x10000, true, 0x2000, false, false},
+      {"without a model node", 0x8000, false, 0x2000, false, false},
+  };
+  for (const Case& c : cases) {
+    for (s32 form = 0; form < 2; ++form) {
+      Touch t = NewTouch(0);
+      GameNode* node = nullptr;
+      if (c.model) {
+        node = qt::NewKitNode(qt::NewBlock(32), 32,
+                              qt::DefaultNodeClass(28, &ModelClass).Entry(216, &RecordTouchCall).address());
+        qt::AddNodeToContext(t.touched, node);
+      }
+      t.touched->nodes.classes = c.mask | (c.model ? 0x2u : 0u);
+      t.touched->flags |= c.flags;
+      touch_call = TouchCall{};
+      const Vector4 side{1.0f, 0.0f, 0.0f, 1.0f};
+      qt::FillFreeDataStack(0x5A5A5A5Au);  // the call's other arguments are 0, not what the stack held
+      if (form == 0) FUN_00132018(t.x, t.touched, &side);
+      else FUN_00132748(t.x, t.touched, &side);
+      const bool called = form == 0 ? c.full : c.plain;
+      const bool ok = called ? touch_call.calls == 1 && touch_call.node == node && touch_call.toucher == t.a.context &&
+                                   touch_call.others == 0
+                               : touch_call.calls == 0;
+      if (!ok) QT_FAIL(c.label);
+    }
+  }
+  // Touching itself calls and tells nothing.
+  Touch t = NewTouch(0x2000);
+  t.a.context->flags |= 0x8000;
+  touch_call = TouchCall{};
+  const Vector4 side{1.0f, 0.0f, 0.0f, 1.0f};
+  FUN_00132018(t.x, t.a.context, &side);
+  FUN_00132748(t.x, t.a.context, &side);
+  qt::PostedObjectEvent told[4];
+  QT_EXPECT_EQ(Told(t.a.context, told), 0u);
+}
+
+// The ground surface's code goes to the model node's word +304 (-1 for none), down the chain of a
+// leader and its follower; letting go of an instance's hull clears the ground kind bits alone, the
+// stamp and the surface, releases its reference (its holder cleared, another holder keeping the
+// record) and keeps a reference whose target is gone.
+QT_TEST(GroundTouches, SurfaceCodesAndLettingGo) {
+  Pair p = NewPair();
+  CharacterAgent_Link(p.leader, p.follower);
+  qt::KitObjectNode* lead = qt::NewObjectNode(0, 0, false);
+  qt::KitObjectNode* follow = qt::NewObjectNode(0, 0, false);
+  qt::AddNodeToContext(p.a.context, &lead->base);
+  qt::AddNodeToContext(p.b.context, &follow->base);
+  const auto code = [](qt::KitObjectNode* n) { return *GuestPointer<s32>(GuestAddress(n) + 304); };
+  u8* surface = qt::NewBlock(144);
+  *reinterpret_cast<u16*>(surface + 96) = 0x8007;
+  QT_EXPECT_EQ(FUN_0013f5c8(p.leader, reinterpret_cast<CollisionSurface*>(surface)), &follow->base);
+  QT_EXPECT_EQ(code(lead), 0x8007);
+  QT_EXPECT_EQ(code(follow), 0x8007);
+  // The follower alone: the leader keeps its surface.
+  QT_EXPECT_EQ(FUN_0013f5c8(p.follower, nullptr), &follow->base);
+  QT_EXPECT_EQ(code(follow), -1);
+  QT_EXPECT_EQ(code(lead), 0x8007);
+  QT_EXPECT_EQ(p.leader->surface, reinterpret_cast<CollisionSurface*>(surface));
+  FUN_0013f5c8(p.leader, reinterpret_cast<CollisionSurface*>(surface));
+
+  struct Case {
+    const char* label;
+    u32 state;
+    bool target_gone;
+    u32 after;
+    bool let_go;
+  } cases[] = {
+      {"on a hull", 0x1201, false, 0x1001, true},
+      {"on a moving hull", 0x2300, false, 0x2000, true},
+      {"on a hull whose owner went", 0x200, true, 0x0, true},
+      {"on a world triangle", 0x1100, false, 0x1100, false},
+      {"kind 0x600 is not an instance's", 0x600, false, 0x600, false},
+      {"kind 0xA00 neither", 0xA00, false, 0xA00, false},
+  };
+  for (const Case& c : cases) {
+    FUN_0013f5c8(p.leader, reinterpret_cast<CollisionSurface*>(surface));
+    p.leader->state = c.state;
+    p.leader->ground_stamp = 77;
+    InstanceContext* under = qt::NewContext(nullptr);
+    p.leader->first_holder = AddReference(under);
+    ReferenceRecord* kept = AddReference(under);  // another holder keeps the record
+    if (c.target_gone) p.leader->first_holder->target = nullptr;  // its context destroyed
+    ReferenceRecord* held = p.leader->first_holder;
+    const u32 holders = held->count_flags & kReferenceCountMask;
+    CharacterAgent_LetGoOfStanding(p.leader);
+    const u32 released = holders - (kept->count_flags & kReferenceCountMask);
+    bool ok = p.leader->state == c.after && released == (c.let_go && !c.target_gone ? 1u : 0u);
+    if (c.let_go) {
+      ok = ok && p.leader->surface == nullptr && p.leader->ground_stamp == 0 && code(lead) == -1 &&
+           code(follow) == -1 && p.follower->surface == nullptr &&
+           p.leader->first_holder == (c.target_gone ? held : nullptr);
+    } else {
+      ok = ok && p.leader->ground_stamp == 77 && code(lead) == 0x8007 && p.leader->first_holder == held;
+    }
+    if (!ok) QT_FAIL(c.label);
+  }
+  // Standing on a hull without a reference is standing on no instance in particular.
+  p.leader->state = 0x200;
+  p.leader->first_holder = nullptr;
+  QT_EXPECT_EQ(FUN_0013f748(p.leader, nullptr), 1);
+  QT_EXPECT_EQ(FUN_0013f748(p.leader, p.b.context), 0);
+}
+
+// Passable marking reads bit k of the objects' flags for k from 1 to 31; 0 and 32 and above mark
+// nothing.
+QT_TEST(GroundTouches, PassableMarkingBitNumbers) {
+  struct Case {
+    u32 k;
+    u32 flags;
+    bool passable;
+  } cases[] = {
+      {1, 0x1, true}, {1, 0x2, false}, {31, 0x7FFFFFFFu, true}, {31, 0x80000000u, false},
+      {32, 0x0, false}, {33, 0x0, false},
+  };
+  for (const Case& c : cases) {
+    qt::ObjectInstance o = qt::NewObjectInstance(4);
+    o.holder->instance_flags = c.flags;
+    auto* set = qt::NewRecord<ContactSet>();
+    set->a.volumes[0].owner = GuestAddress(o.context);
+    set->a.volumes[0].kind = kVolumeHull;
+    set->a.volumes[1] = set->a.volumes[0];  // a volume past the count, left from before
+    set->a.count = 1;
+    FUN_00135568(nullptr, set, c.k);
+    if (((set->a.volumes[0].kind & kVolumeDetectOnly) != 0) != c.passable) QT_FAIL("bit number");
+    if ((set->a.volumes[1].kind & kVolumeDetectOnly) != 0) QT_FAIL("a volume past the count");
   }
 }

@@ -4,11 +4,14 @@
 #include "game/agents/head_tracking.h"
 #include "game/animation/joint_nodes.h"
 #include "game/animation/ogi_animator.h"
+#include "game/camera/follow_camera_rig.h"
 #include "game/character/character_blocks.h"
 #include "game/character/coop_link.h"
 #include "game/character/look_controller.h"
 #include "game/character/look_joints.h"
+#include "game/character/part_operations.h"
 #include "game/core/clock.h"
+#include "game/core/object_place.h"
 #include "game/flow/game_controller.h"
 #include "game/guest_map.h"
 #include "game/instances/creation_helper.h"
@@ -21,6 +24,7 @@
 #include "game/testkit/instances/instances_kit.h"
 #include "game/testkit/objects/character_kit.h"
 #include "game/testkit/qtest.h"
+#include "game/vehicles/vehicle_base.h"
 
 namespace {
 
@@ -32,15 +36,15 @@ struct Looking {
   TimeClock clock;
 };
 
-// A type-0 character facing +z with its reference joint 1.5 above its feet and a head tracker
-// that is tracking.
-Looking NewLooking(s32 type = 0) {
+// A type-0 character facing +z with its reference joint 1.5 above its feet (none for `joint`
+// false: no animator) and a head tracker that is tracking.
+Looking NewLooking(s32 type = 0, bool joint = true) {
   qr::guest::TimeToTicks() = 1.0f / 9000.0f;
   qr::guest::TicksToTime() = 9000.0f;
   Looking l{qt::NewCharacter(type), nullptr, nullptr, nullptr, TimeClock{1, 0, 150}};
   l.x = reinterpret_cast<PlayableCharacterContext*>(l.o.agent);
   l.look = static_cast<LookController*>(l.x->look_part);
-  qt::SetKeyPointPose(l.o.context, 0, Vector4{0.0f, 1.5f, 0.0f, 1.0f}, Vector4{0.0f, 0.0f, 1.0f, 0.0f});
+  if (joint) qt::SetKeyPointPose(l.o.context, 0, Vector4{0.0f, 1.5f, 0.0f, 1.0f}, Vector4{0.0f, 0.0f, 1.0f, 0.0f});
   qt::KitObjectNode* node = qt::NewObjectNode(0, 0, false);
   qt::AddNodeToContext(l.o.context, &node->base);
   l.tracker = qt::NewRecord<HeadTrackingController>();
@@ -279,4 +283,400 @@ QT_TEST(LookJoints, TheAnimatorCallsTheLookJointsItListensTo) {
   QT_EXPECT_EQ(plain->matrix.m[6], 0.0f);
   FUN_0015ecc0(l.look, GuestAddress(an));
   QT_EXPECT_FALSE(qt::HoldsJointController(an, 3, l.look));
+}
+
+namespace {
+
+struct Expected {
+  f32 pitch_speed, yaw_speed, pitch, yaw;
+};
+constexpr Expected kRest{-0.3f, 0.358333f, -0.205f, 0.305972f};
+constexpr Expected kInput{-1.5f, -4.0f, -0.225f, 0.233333f};
+constexpr Expected kSmallInput{0.35f, -0.64f, -0.194167f, 0.289333f};
+constexpr Expected kRaised{-0.354f, 0.228f, -0.2059f, 0.3038f};
+constexpr Expected kTenthInput{1.9e-4f, -0.8f, -0.2f, 0.286667f};
+constexpr Expected kFollow{-0.447650f, 0.708284f, -0.207461f, 0.311805f};
+
+}  // namespace
+
+// One angle step from pitch -0.2, yaw 0.3, speeds -0.4 and 0.5 in a frame of 1/60 s: the first
+// steering that applies sets the speeds (the raised look's springs, the camera input past its dead
+// zone of 0.01, a tracked target ahead, else the rest springs), then the angles move by them.
+QT_TEST(LookController, AngleStepSteersByTheFirstThatApplies) {
+  struct Case {
+    const char* label;
+    u8 raised;
+    f32 yaw_input, pitch_input;
+    u8 target;         // a look point from the reference joint: 1 (3, 1, 4), ahead; 2 (4, 1, 3), aside
+    u64 tracker;       // the head tracker's flags
+    u32 pose;          // the body's requests
+    u32 flow;          // the game-flow state (0: no controller)
+    Expected want;
+    bool raised_after, target_after;
+  } cases[] = {
+      {"no input and no target: the rest springs", 0, 0.0f, 0.0f, false, kHeadActive, 0, 0, kRest, false, false},
+      {"the camera input sets both speeds", 0, 0.5f, -0.3f, false, kHeadActive, 0, 0, kInput, false, false},
+      {"an input of 0.0085 squared is inside the dead zone", 0, 0.06f, 0.07f, false, kHeadActive, 0, 0, kRest, false, false},
+      {"one of 0.0113 squared is past it", 0, 0.08f, 0.07f, false, kHeadActive, 0, 0, kSmallInput, false, false},
+      {"0.1 squared is 0.01 to the bit in the game's rounding: inside", 0, 0.1f, 0.0f, false, kHeadActive, 0, 0,
+       kRest, false, false},
+      {"0.1 and 3.8e-5 squared sum to a float step past 0.01", 0, 0.1f, 3.8e-5f, false, kHeadActive, 0, 0,
+       kTenthInput, false, false},
+      {"the raised look comes before the input", 1, 0.5f, -0.3f, false, kHeadActive, 0, 0, kRaised, true, false},
+      {"a target ahead is followed", 0, 0.0f, 0.0f, true, kHeadActive, 0, 0, kFollow, false, true},
+      {"a target aside rests", 0, 0.0f, 0.0f, 2, kHeadActive, 0, 0, kRest, false, true},
+      {"the input comes before the target", 0, 0.5f, -0.3f, true, kHeadActive, 0, 0, kInput, false, true},
+      {"a crouching character rests", 0, 0.0f, 0.0f, true, kHeadActive, 0x1, 0, kRest, false, true},
+      {"a stopped tracker drops the target", 0, 0.0f, 0.0f, true, kHeadActive | 0x20, 0, 0, kRest, false, false},
+      {"a tracker that is not tracking drops it", 0, 0.0f, 0.0f, true, 0, 0, 0, kRest, false, false},
+      {"the Title state rests the raised look and the input", 1, 0.5f, -0.3f, true, kHeadActive, 0,
+       game_controller::kTitle, kRest, false, false},
+      {"the Watching state too", 1, 0.5f, -0.3f, true, kHeadActive, 0, game_controller::kWatching, kRest, false, false},
+      {"state 12 steers", 0, 0.5f, -0.3f, false, kHeadActive, 0, 12, kInput, false, false},
+      {"state 8 keeps the raised look", 1, 0.0f, 0.0f, false, kHeadActive, 0, 8, kRaised, true, false},
+  };
+  for (const Case& c : cases) {
+    Looking l = NewLooking();
+    if (c.flow != 0) UseFlowState(c.flow);
+    l.tracker->state = c.tracker;
+    CharacterBody(l.x)->requests |= c.pose;
+    LookController* k = l.look;
+    FUN_0015eda8_n32(k, c.raised, 0.2f, 0.1f, 1.0f);  // the hold fields a carried body sets
+    k->inputs[0] = c.yaw_input;
+    k->inputs[1] = c.pitch_input;
+    k->has_target = c.target != 0 ? 1 : 0;
+    k->point = c.target == 2 ? Vector4{4.0f, 2.5f, 3.0f, 1.0f} : Vector4{3.0f, 2.5f, 4.0f, 1.0f};
+    k->pitch = -0.2f;
+    k->yaw = 0.3f;
+    k->pitch_speed = -0.4f;
+    k->yaw_speed = 0.5f;
+    const f32 answer = FUN_00146d98(k, &l.clock);
+    const f32 t = 2e-5f;
+    const auto near = [t](f32 a, f32 b) { return a - b <= t && b - a <= t; };
+    const bool ok = near(k->pitch_speed, c.want.pitch_speed) && near(k->yaw_speed, c.want.yaw_speed) &&
+                    near(k->pitch, c.want.pitch) && near(k->yaw, c.want.yaw) && answer == k->yaw &&
+                    (k->raised != 0) == c.raised_after && (k->has_target != 0) == c.target_after &&
+                    near(k->raised_pitch, c.raised_after ? 0.4f : 0.1f);
+    if (!ok) QT_FAIL(c.label);
+  }
+}
+
+// The facing is the place's brought up to date: a place turned a quarter about y since its matrix
+// was made has the target ahead of the old facing aside.
+QT_TEST(LookController, FollowingReadsTheFacingBroughtUpToDate) {
+  Looking l = NewLooking();
+  ObjectPlace* place = l.o.context->place;
+  place->rotation = Vector4{0.0f, 0.70710677f, 0.0f, 0.70710677f};
+  place->flags |= kPlaceRotationNewer;
+  LookController* k = l.look;
+  k->has_target = 1;
+  k->point = Vector4{3.0f, 2.5f, 4.0f, 1.0f};
+  k->pitch = -0.2f;
+  k->yaw = 0.3f;
+  k->pitch_speed = -0.4f;
+  k->yaw_speed = 0.5f;
+  FUN_00146d98(k, &l.clock);
+  QT_EXPECT_NEAR(k->yaw_speed, kRest.yaw_speed, 2e-5f);
+  QT_EXPECT_NEAR(k->pitch_speed, kRest.pitch_speed, 2e-5f);
+}
+
+// The look point is aimed at from the reference joint: a joint moved along x with the point keeps
+// the springs' answer; a character without one rests.
+QT_TEST(LookController, FollowingIsFromTheReferenceJoint) {
+  struct Case {
+    const char* label;
+    bool joint;
+    Vector4 at;  // the joint, the point (3, 1, 4) from it
+    Expected want;
+  } cases[] = {
+      {"a joint at x 2", true, {2.0f, 1.5f, 0.0f, 1.0f}, kFollow},
+      {"a joint at z -1", true, {0.0f, 1.5f, -1.0f, 1.0f}, kFollow},
+      {"no reference joint", false, {0.0f, 1.5f, 0.0f, 1.0f}, kRest},
+  };
+  for (const Case& c : cases) {
+    Looking l = NewLooking(0, c.joint);
+    if (c.joint) qt::SetKeyPointPose(l.o.context, 0, c.at, Vector4{0.0f, 0.0f, 1.0f, 0.0f});
+    LookController* k = l.look;
+    k->has_target = 1;
+    k->point = Vector4{c.at.x + 3.0f, c.at.y + 1.0f, c.at.z + 4.0f, 1.0f};
+    k->pitch = -0.2f;
+    k->yaw = 0.3f;
+    k->pitch_speed = -0.4f;
+    k->yaw_speed = 0.5f;
+    FUN_00146d98(k, &l.clock);
+    const bool ok = k->yaw_speed - c.want.yaw_speed < 2e-5f && c.want.yaw_speed - k->yaw_speed < 2e-5f &&
+                    k->pitch_speed - c.want.pitch_speed < 2e-5f && c.want.pitch_speed - k->pitch_speed < 2e-5f;
+    if (!ok) QT_FAIL(c.label);
+  }
+}
+
+// The angle step answers the yaw before it is clamped, and while held answers the hold time and
+// changes nothing; type 5's fixed point becomes its target first, held or not.
+QT_TEST(LookController, AngleStepAnswersAndHolds) {
+  Looking l = NewLooking();
+  l.look->yaw = 0.99f;
+  l.look->yaw_speed = 3.0f;  // the rest springs leave 2.42
+  const f32 answer = FUN_00146d98(l.look, &l.clock);
+  QT_EXPECT_NEAR(answer, 1.030333f, 2e-5f);
+  QT_EXPECT_EQ(l.look->yaw, 1.0f);
+  QT_EXPECT_NEAR(l.look->yaw_speed, 2.42f, 2e-5f);
+
+  Looking h = NewLooking(5);
+  h.look->hold = 0.25f;
+  h.look->fixed = 1;
+  h.look->fixed_point = Vector4{1.0f, 2.0f, 3.0f, 1.0f};
+  h.look->inputs[0] = 0.5f;
+  h.look->yaw_speed = 0.5f;
+  h.look->yaw = 0.3f;
+  QT_EXPECT_EQ(FUN_00146d98(h.look, &h.clock), 0.25f);
+  QT_EXPECT_EQ(h.look->yaw_speed, 0.5f);
+  QT_EXPECT_EQ(h.look->yaw, 0.3f);
+  QT_EXPECT_EQ(h.look->hold, 0.25f);
+  QT_EXPECT_EQ(h.look->has_target, 1u);
+  QT_EXPECT_EQ(h.look->point.z, 3.0f);
+  // Without its fixed point in use type 5 keeps its own target.
+  Looking n = NewLooking(5);
+  n.look->hold = 0.25f;
+  n.look->fixed_point = Vector4{1.0f, 2.0f, 3.0f, 1.0f};
+  FUN_00146d98(n.look, &n.clock);
+  QT_EXPECT_EQ(n.look->has_target, 0u);
+  QT_EXPECT_EQ(n.look->point.z, 0.0f);
+  // Another type's fixed point is not read.
+  Looking o = NewLooking(0);
+  o.look->hold = 0.25f;
+  o.look->fixed = 1;
+  o.look->fixed_point = Vector4{1.0f, 2.0f, 3.0f, 1.0f};
+  FUN_00146d98(o.look, &o.clock);
+  QT_EXPECT_EQ(o.look->has_target, 0u);
+}
+
+namespace {
+
+s32 Part(f32 k, s32 angle) { return static_cast<s32>(k * static_cast<f32>(angle)); }
+
+// The five look joints' targets (x, y, z) of pitch P and yaw Y in 16-bit units, by the column.
+enum class Shares { kNormalType0, kNormalOther, kRaised, kFixedPoint };
+void WantedTargets(Shares s, s32 P, s32 Y, s32 out[5][3]) {
+  for (s32 j = 0; j < 5; ++j) out[j][0] = out[j][1] = out[j][2] = 0;
+  if (s == Shares::kFixedPoint) {
+    for (s32 j = 0; j < 3; ++j) out[j][0] = Part(0.25f, P), out[j][1] = Part(0.25f, Y);
+    return;
+  }
+  if (s == Shares::kRaised) {
+    const s32 rows[5][3] = {{Part(-0.3f, P), 0, Part(0.3f, Y)},
+                            {Part(-0.3f, P), Part(-0.3f, Y), 0},
+                            {Part(0.05f, P), Part(0.05f, Y), 0},
+                            {Part(0.35f, P), Part(0.35f, Y), 0},
+                            {Part(0.35f, P), Part(0.35f, Y), 0}};
+    for (s32 j = 0; j < 5; ++j) out[j][0] = rows[j][0], out[j][1] = rows[j][1], out[j][2] = rows[j][2];
+    return;
+  }
+  const bool zero = s == Shares::kNormalType0;
+  const s32 rows[5][3] = {{Part(0.25f, P), 0, Part(-0.25f, Y)},
+                          {Part(0.4f, P), zero ? Part(0.4f, Y) : 0, zero ? 0 : Part(-0.4f, Y)},
+                          {Part(0.3f, P), Part(0.3f, Y), 0},
+                          {Part(0.2f, P), Part(0.2f, Y), 0},
+                          {Part(0.2f, P), Part(0.2f, Y), 0}};
+  for (s32 j = 0; j < 5; ++j) out[j][0] = rows[j][0], out[j][1] = rows[j][1], out[j][2] = rows[j][2];
+}
+
+// The five joints each moved from `start` by one approach step toward their wanted targets, to the
+// unit (a target of 0 or 1 a joint one unit off tells apart).
+s32 Start(s32 j, s32 a) { return 100 + 10 * j + 3 * a; }
+bool JointsAt(const LookController* l, const s32 want[5][3], f32 dt) {
+  for (s32 j = 0; j < 5; ++j) {
+    s32 moved[3] = {Start(j, 0), Start(j, 1), Start(j, 2)};
+    FUN_00147448_n32(moved, want[j], dt);
+    for (s32 a = 0; a < 3; ++a)
+      if (l->joints[j][a] != moved[a]) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+// The look step spreads pitch and yaw over the five look joints by its column: type 0's and the
+// other types' normal shares, the raised look's and type 5's (whatever the raised mode); the relax
+// step always by the normal column, type 5 taking the other types' variant.
+QT_TEST(LookController, JointsTakeTheirShareOfPitchAndYaw) {
+  struct Case {
+    const char* label;
+    s32 type;
+    u8 raised;
+    bool relax;
+    Shares shares;
+  } cases[] = {
+      {"type 0's normal column", 0, 0, false, Shares::kNormalType0},
+      {"type 1's normal column", 1, 0, false, Shares::kNormalOther},
+      {"type 0's raised look", 0, 1, false, Shares::kRaised},
+      {"type 2's raised look", 2, 1, false, Shares::kRaised},
+      {"type 5's column", 5, 0, false, Shares::kFixedPoint},
+      {"type 5's column in the raised look", 5, 1, false, Shares::kFixedPoint},
+      {"the relax step of type 0", 0, 0, true, Shares::kNormalType0},
+      {"the relax step of type 5", 5, 1, true, Shares::kNormalOther},
+  };
+  for (const Case& c : cases) {
+    Looking l = NewLooking(c.type);
+    LookController* k = l.look;
+    k->registered = 1;
+    k->raised = c.raised;
+    k->raised_rate = 0.7857143f;  // the raised look's pitch accumulator left unchanged
+    k->pitch = c.relax ? 0.58f : 0.06f;
+    k->yaw = c.relax ? -0.58f : -0.05f;
+    k->hold = c.relax ? 0.5f : 0.0f;
+    for (s32 j = 0; j < 5; ++j)
+      for (s32 a = 0; a < 3; ++a) k->joints[j][a] = Start(j, a);
+    qt::FillFreeDataStack(0x00400040u);  // a target the step leaves unset is not 0
+    FUN_00147618(k, &l.clock);
+    const s32 P = static_cast<s32>(k->pitch * 10430.378f), Y = static_cast<s32>(k->yaw * 10430.378f);
+    s32 want[5][3];
+    WantedTargets(c.shares, P, Y, want);
+    const bool moved = P > 400 && P < 800 && Y < -300 && Y > -800;
+    const f32 dt = static_cast<f32>(l.clock.delta) * qr::guest::TimeToTicks();
+    if (!moved || !JointsAt(k, want, dt)) QT_FAIL(c.label);
+  }
+}
+
+namespace {
+
+u32 FollowClass(GameNode*) { return 22; }
+void LookStick(void*, f32* yaw, f32* pitch) {
+  *yaw = 0.5f;
+  *pitch = -0.3f;
+}
+s32 RideAllowsLook(void*) { return 1; }
+s32 RideRefusesLook(void*) { return 0; }
+
+// A follow-camera node (class 22) on the character whose camera object (its word +1872) answers
+// the look stick (0.5, -0.3) through its class table at +48; none for `camera` false.
+void GiveFollowCamera(Looking& l, bool camera) {
+  GameNode* follow = qt::NewKitNode(qt::NewBlock(1880), 1880, qt::DefaultNodeClass(16, &FollowClass).address());
+  qt::AddNodeToContext(l.o.context, follow);
+  if (!camera) return;
+  u8* object = qt::NewBlock(64);
+  *reinterpret_cast<u32*>(object + 48) = qt::ClassTable::New(23).Entry(follow_rig_slot::kLookStick, &LookStick).address();
+  *GuestPointer<u32>(GuestAddress(follow) + 1872) = GuestAddress(object);
+}
+
+}  // namespace
+
+// The look update takes the camera's look stick only with a follow camera, outside motion modes 7
+// and 11, standing, on a ride that lets its rider look around, and with the camera's object set.
+QT_TEST(LookController, CameraInputIsTakenWhenTheCharacterMayLook) {
+  enum Ride { kOnFoot, kAllows, kRefuses };
+  struct Case {
+    const char* label;
+    bool follow, camera;
+    u32 mode;
+    u32 pose;
+    Ride ride;
+    bool taken;
+  } cases[] = {
+      {"a follow camera's stick is taken", true, true, 0, 0, kOnFoot, true},
+      {"motion mode 6 takes it", true, true, 6, 0, kOnFoot, true},
+      {"motion mode 7 does not", true, true, 7, 0, kOnFoot, false},
+      {"motion mode 8 takes it", true, true, 8, 0, kOnFoot, true},
+      {"motion mode 10 takes it", true, true, 10, 0, kOnFoot, true},
+      {"motion mode 11 does not", true, true, 11, 0, kOnFoot, false},
+      {"motion mode 12 takes it", true, true, 12, 0, kOnFoot, true},
+      {"crouching does not", true, true, 0, 0x1, kOnFoot, false},
+      {"a ride that lets its rider look takes it", true, true, 0, 0, kAllows, true},
+      {"a ride that does not", true, true, 0, 0, kRefuses, false},
+      {"without a camera object none", true, false, 0, 0, kOnFoot, false},
+      {"without a follow camera none", false, false, 0, 0, kOnFoot, false},
+  };
+  for (const Case& c : cases) {
+    Looking l = NewLooking();
+    if (c.follow) GiveFollowCamera(l, c.camera);
+    SetModeOf(l.x, c.mode);
+    CharacterBody(l.x)->requests |= c.pose;
+    if (c.ride != kOnFoot) {
+      auto* ride = qt::NewRecord<VehicleBase>();
+      ride->table = qt::ClassTable::New(18)
+                        .Entry(ride_slot::kAllowsCameraLook, c.ride == kAllows ? &RideAllowsLook : &RideRefusesLook)
+                        .address();
+      l.x->vehicle = GuestAddress(ride);
+    }
+    l.look->inputs[0] = l.look->inputs[1] = 0.25f;  // a stale input is overwritten
+    FUN_001308c8(l.x, &l.clock);
+    const bool ok = c.taken ? l.look->inputs[0] == 0.5f && l.look->inputs[1] == -0.3f
+                            : l.look->inputs[0] == 0.0f && l.look->inputs[1] == 0.0f;
+    if (!ok) QT_FAIL(c.label);
+  }
+}
+
+// The look point is a tracked character's reference joint, or the middle of another instance's
+// box (with the w of its lower corner); there is none while the tracker is stopped.
+QT_TEST(LookController, LookPointIsTheTrackedTarget) {
+  struct Case {
+    const char* label;
+    bool character;
+    u64 tracker;
+    bool target;
+    Vector4 point;
+  } cases[] = {
+      {"a tracked character's reference joint", true, kHeadActive, true, {4.0f, 3.0f, 6.0f, 1.0f}},
+      {"the middle of an instance's box", false, kHeadActive, true, {2.0f, 3.0f, 5.25f, 0.5f}},
+      {"a stopped tracker gives no target", false, kHeadActive | 0x20, false, {0.0f, 0.0f, 0.0f, 1.0f}},
+      {"one stopped but not tracking likewise", true, 0x20, false, {0.0f, 0.0f, 0.0f, 1.0f}},
+      {"one neither tracking nor stopped names it", true, 0, true, {4.0f, 3.0f, 6.0f, 1.0f}},
+  };
+  for (const Case& c : cases) {
+    Looking l = NewLooking();
+    l.tracker->state = c.tracker;
+    l.look->hold = 1.0f;  // the angle step keeps the target
+    if (c.character) {
+      qt::ObjectInstance other = qt::NewCharacter(0);
+      qt::SetKeyPointPose(other.context, 0, Vector4{4.0f, 3.0f, 6.0f, 1.0f}, Vector4{0.0f, 0.0f, 1.0f, 0.0f});
+      l.tracker->target = AddReference(other.context);
+    } else {
+      InstanceContext* target = qt::NewPlacedContext(l.o.context->chunk, 0.0f, 0.0f, 0.0f);
+      qt::SetWorldBox(target, Vector4{1.0f, 2.0f, 2.5f, 0.5f}, Vector4{3.0f, 4.0f, 8.0f, 0.25f});
+      l.tracker->target = AddReference(target);
+    }
+    FUN_001308c8(l.x, &l.clock);
+    const Vector4& p = l.look->point;
+    const bool ok = (l.look->has_target != 0) == c.target && p.x == c.point.x && p.y == c.point.y &&
+                    p.z == c.point.z && p.w == c.point.w;
+    if (!ok) QT_FAIL(c.label);
+  }
+}
+
+// The relax step moves pitch and yaw toward 0 by 32 radians a second (0.5333 in a frame of 1/60
+// s), each from either side, stopping at 0, and leaves the speeds alone.
+QT_TEST(LookController, RelaxStepMovesEachAngleTowardZero) {
+  struct Case {
+    f32 from, to;
+  } cases[] = {
+      {0.6f, 0.0666667f}, {-0.6f, -0.0666667f}, {0.3f, 0.0f}, {-0.3f, 0.0f}, {0.0f, 0.0f},
+  };
+  for (const Case& c : cases) {
+    for (s32 angle = 0; angle < 2; ++angle) {
+      Looking l = NewLooking();
+      LookController* k = l.look;
+      k->registered = 1;
+      (angle == 0 ? k->pitch : k->yaw) = c.from;
+      (angle == 0 ? k->yaw : k->pitch) = 0.5f * c.from;  // within a frame of 0: it reaches 0
+      k->pitch_speed = 0.7f;
+      k->yaw_speed = -0.7f;
+      FUN_00147a88(k, &l.clock);
+      const f32 moved = angle == 0 ? k->pitch : k->yaw;
+      const f32 other = angle == 0 ? k->yaw : k->pitch;
+      const bool ok = moved - c.to < 1e-5f && c.to - moved < 1e-5f && other == 0.0f &&
+                      k->pitch_speed == 0.7f && k->yaw_speed == -0.7f;
+      if (!ok) QT_FAIL(angle == 0 ? "the pitch" : "the yaw");
+    }
+  }
+}
+
+// The first look step joins the controller to the character's animation: the animator then calls
+// it back for the look joints of its type.
+QT_TEST(LookJoints, TheFirstLookStepJoinsTheAnimation) {
+  qt::AnimationStartUpValues();
+  Looking l = NewLooking(0, false);  // the model's animator the only one
+  OgiAnimator* an = qt::NewModelAnimator(l.o.context, 6);
+  QT_EXPECT_FALSE(qt::HoldsJointController(an, 0, l.look));
+  FUN_00147618(l.look, &l.clock);
+  QT_EXPECT_EQ(l.look->registered, 1u);
+  for (u32 slot = 0; slot < 6; ++slot) QT_EXPECT_EQ(qt::HoldsJointController(an, slot, l.look), slot < 5);
 }

@@ -30,6 +30,7 @@ namespace {
 
 constexpr u32 kSwingKind = 1u << 12;    // in 0x5F000 and 0x15F000
 constexpr u32 kSceneryKind = 1u << 14;  // 0x4000
+constexpr u32 kOtherKindBit = 1u << 0;  // in none of the queries' masks
 constexpr u32 kTouchSlot = 152;
 
 void RecordTouch(void* self, u32 instance, const Vector4* touch) {
@@ -105,6 +106,8 @@ QT_TEST(TouchQueries, SwingTouchInTheMiddleOfTheSwingOnly) {
       {"the leader's swing time", kPoseFollower, 2, 0.5f, true, true},
       {"the leader's swing over", kPoseFollower, 2, 0.995f, true, false},
       {"linked, not swinging", kPoseFollower, 1, 0.5f, false, false},
+      {"state 3 is not swinging", kPoseFollower, 3, 0.5f, false, false},
+      {"state 2 under higher bits swings", kPoseFollower, 0x12, 0.5f, false, true},
       {"not a follower", 0, 2, 0.5f, false, false},
   };
   for (const Case& k : cases) {
@@ -113,6 +116,8 @@ QT_TEST(TouchQueries, SwingTouchInTheMiddleOfTheSwingOnly) {
                         Vector4{0.0f, 0.0f, 1.0f, 0.0f});
     InstanceContext* ahead = Place(s, Vector4{0.0f, -0.3f, 0.6f, 1.0f}, kSwingKind);
     InstanceContext* behind = Place(s, Vector4{0.0f, -0.3f, -1.0f, 1.0f}, kSwingKind);
+    InstanceContext* above = Place(s, Vector4{0.0f, 0.3f, 0.4f, 1.0f}, kSwingKind);  // over the box's top
+    InstanceContext* other_kind = Place(s, Vector4{0.0f, -0.3f, 0.6f, 1.0f}, kOtherKindBit);
     CoopLink* own = NewLink(k.state, k.through_leader ? 0.5f : k.seconds);
     if (k.through_leader) {
       Scene leader = NewScene();
@@ -125,7 +130,8 @@ QT_TEST(TouchQueries, SwingTouchInTheMiddleOfTheSwingOnly) {
     SetPose(s, k.pose);
     qt::ClearCalls();
     FUN_00130af0(s.c);
-    if (Touched(ahead) != k.touched || Touched(behind)) QT_FAIL(k.label);
+    if (Touched(ahead) != k.touched || Touched(behind) || Touched(above) || Touched(other_kind)) QT_FAIL(k.label);
+    if (qt::Calls("Touch") != (k.touched ? 1u : 0u)) QT_FAIL(k.label);  // each result touched once, nothing past them
   }
   // The box goes into the shared hit-box set once.
   const BoxHullCache* set = CharacterHitboxSet();
@@ -164,11 +170,12 @@ QT_TEST(TouchQueries, HitBoxesByModeAndPairing) {
     InstanceContext* near = Place(s, Vector4{0.0f, 0.5f, 0.0f, 1.0f}, kSwingKind);
     InstanceContext* far = Place(s, Vector4{1.5f, 0.5f, 0.0f, 1.0f}, kSwingKind);
     InstanceContext* side = Place(s, Vector4{0.0f, 0.5f, 1.5f, 1.0f}, kSwingKind);
+    InstanceContext* other_kind = Place(s, Vector4{0.0f, 0.5f, 0.0f, 1.0f}, kOtherKindBit);
     SetModeOf(s.c, k.mode);
     SetPose(s, k.pose);
     qt::ClearCalls();
     FUN_00130cb0(s.c);
-    if (Touched(near) != k.near || Touched(far) != k.far || Touched(side) != k.side)
+    if (Touched(near) != k.near || Touched(far) != k.far || Touched(side) != k.side || Touched(other_kind))
       QT_FAIL(k.label);
   }
 }
@@ -215,6 +222,7 @@ QT_TEST(TouchQueries, SphereTouchAndPickUps) {
                     Vector4{0.5f, 2.0f, 0.5f, 1.0f});
     // The sphere's centre is the world box's middle: (0, 1, 0).
     InstanceContext* touched = Place(s, Vector4{0.0f, 1.8f, 0.0f, 1.0f}, kSceneryKind);
+    InstanceContext* other_kind = Place(s, Vector4{0.0f, 1.8f, 0.0f, 1.0f}, kOtherKindBit);
     InstanceContext* out_of_touch = Place(s, Vector4{0.0f, 2.3f, 0.0f, 1.0f}, kSceneryKind);
     qt::ObjectInstance other = qt::NewCharacter(1);
     InstanceNodePrototype* kept_node = AddMainNode<kOtherKind>(out_of_touch, other.agent);
@@ -232,7 +240,7 @@ QT_TEST(TouchQueries, SphereTouchAndPickUps) {
     bool ok = Touched(touched) == k.touched && !Touched(pick_up) && picked == k.picked &&
               told == k.picked;
     // Within 1.5 but not 1.0: never touched, but told.
-    ok = ok && !Touched(out_of_touch);
+    ok = ok && !Touched(out_of_touch) && !Touched(other_kind);
     if (!ok) QT_FAIL(k.label);
     (void)kept_node;
     qr::guest::PlayerContextRef() = 0;
@@ -269,6 +277,7 @@ QT_TEST(TouchQueries, ParticleSpheresHurt) {
   } cases[] = {
       {"a sphere about the raised position", false, {0.0f, 1.0f + 1.5f, 0.0f, 1.0f}, true},
       {"a sphere just beyond 0.9 + 1", false, {0.0f, 1.0f + 1.5f + 1.95f, 0.0f, 1.0f}, false},
+      {"and just below the raised position", false, {0.0f, 1.0f + 1.5f - 1.95f, 0.0f, 1.0f}, false},
       {"riding: the ride's sphere", true, {5.0f, 0.0f, 1.4f, 1.0f}, true},
       {"riding: not the character's own", true, {0.0f, 2.5f, 0.0f, 1.0f}, false},
   };
