@@ -534,6 +534,23 @@ QT_TEST(HullBodyHulls, EveryHullBuiltAndReleased) {
   QT_EXPECT_EQ(qt::HeapItemsInUse(), items);
 }
 
+// A hull body whose owner has gone gets an empty array: no hull is read through a missing owner.
+QT_TEST(HullBodyHulls, NoOwnerNoHulls) {
+  qt::InitInstanceFramework();
+  qt::InstallBodyClassSlots();
+  qt::NewPhysicsWorld();
+  InstanceContext* owner = qt::NewBodyOwner();
+  qt::GiveBoxHull(owner, Vector4{-1, 0, -1, 1}, Vector4{1, 2, 1, 1});
+  auto* h = reinterpret_cast<HullBody*>(FUN_00290880(GamePhysicsWorld(), owner, 0));
+  h->base.owner = nullptr;
+  FUN_0028f590(h, &owner->collision);
+  QT_EXPECT_EQ(h->hull_count, 0);
+  QT_ASSERT_TRUE(h->hulls != nullptr);
+  QT_EXPECT_EQ(*reinterpret_cast<u32*>(reinterpret_cast<u8*>(h->hulls) - 16), 0u);
+  FreeHullBodyHulls(h);
+  h->base.owner = owner;
+}
+
 QT_TEST(HullBodyBuoyancy, CornersBelowTheLevel) {
   const struct {
     const char* label;
