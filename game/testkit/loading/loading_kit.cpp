@@ -9,7 +9,7 @@ namespace qt {
 
 namespace {
 
-constexpr u32 kLogSize = 3072;
+constexpr u32 kLogSize = 4096;
 LoadLogEntry g_log[kLogSize];
 u32 g_log_count = 0;
 
