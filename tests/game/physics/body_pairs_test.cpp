@@ -446,6 +446,111 @@ QT_TEST(HullBodyHulls, BuiltInTheBodyFrameAndRebuiltForANewCentre) {
   QT_EXPECT_EQ(qt::HeapItemsInUse(), items);  // the old array and its data block were freed
 }
 
+// A centre change on each axis, from the default and from an offset already set, on an unrotated
+// body and on one turned a quarter about y (rows x -> -z, z -> x): the position moves by the change
+// turned into the world, the world-to-body matrix follows it, and the box hull (-1, 0, -1)..(1, 2, 1)
+// is rebuilt the new offset away from the owner's origin in the body frame.
+QT_TEST(HullBodyHulls, CentreChangeOnEachAxis) {
+  const struct {
+    const char* label;
+    Vector4 old_offset, offset;
+    bool turned;
+    Vector4 moved, lo, hi;
+  } cases[] = {
+      {"x and z from the default", {0, 0, 0, 1}, {2, 0, -3, 1}, false, {2, 0, -3, 1}, {-3, 0, 2, 1}, {-1, 2, 4, 1}},
+      {"back from a set offset", {1, 2, 3, 1}, {-1, 1, 0.5f, 1}, false, {-2, -1, -2.5f, 1}, {0, -1, -1.5f, 1},
+       {2, 1, 0.5f, 1}},
+      {"a turned body", {0, 0, 0, 1}, {1, 0, 2, 1}, true, {2, 0, -1, 1}, {-2, 0, -3, 1}, {0, 2, -1, 1}},
+  };
+  for (const auto& c : cases) {
+    qt::InitInstanceFramework();
+    qt::InstallBodyClassSlots();
+    qt::NewPhysicsWorld();
+    InstanceContext* owner = qt::NewBodyOwner();
+    qt::GiveBoxHull(owner, Vector4{-1, 0, -1, 1}, Vector4{1, 2, 1, 1});
+    auto* h = reinterpret_cast<HullBody*>(FUN_00290880(GamePhysicsWorld(), owner, 0));
+    h->base.centre_offset = c.old_offset;
+    Matrix4x4& to_world = h->base.rigid.body_to_world;
+    if (c.turned) {
+      const f32 rows[12] = {0, 0, -1, 0, 0, 1, 0, 0, 1, 0, 0, 0};
+      for (int k = 0; k < 12; ++k) to_world.m[k] = rows[k];
+    }
+    const Vector4 start{3, 4, 5, 1};
+    FUN_00291d08(&h->base.rigid, &start);
+    FUN_0028f590(h, &owner->collision);
+    FUN_00292d08(h, &c.offset);
+    const Vector4* at = DynamicBodyPosition(&h->base);
+    const f32 moved[3] = {at->x - 3, at->y - 4, at->z - 5};
+    const f32 want[3] = {c.moved.x, c.moved.y, c.moved.z};
+    const Vector4& o = h->base.centre_offset;
+    if (o.x != c.offset.x || o.y != c.offset.y || o.z != c.offset.z) QT_FAIL(c.label);
+    Matrix4x4 identity;
+    InitIdentityMatrix(&identity);
+    BoundingBox box;
+    if (h->hull_count != 1) QT_FAIL(c.label);
+    GetHullBoundingBox(&h->hulls[0], &identity, &box);
+    const f32 got_box[6] = {box.min.x, box.min.y, box.min.z, box.max.x, box.max.y, box.max.z};
+    const f32 want_box[6] = {c.lo.x, c.lo.y, c.lo.z, c.hi.x, c.hi.y, c.hi.z};
+    const Matrix4x4& to_body = h->base.rigid.world_to_body;
+    for (int k = 0; k < 3; ++k) {
+      if (gm::Abs(moved[k] - want[k]) > 1e-5f) QT_FAIL(c.label);
+      // The new position taken into the body frame is the body's origin.
+      const f32 back = at->x * to_body.m[k] + at->y * to_body.m[4 + k] + at->z * to_body.m[8 + k] + to_body.m[12 + k];
+      if (gm::Abs(back) > 1e-5f) QT_FAIL(c.label);
+    }
+    for (int k = 0; k < 6; ++k) {
+      if (gm::Abs(got_box[k] - want_box[k]) > 1e-5f) QT_FAIL(c.label);
+    }
+  }
+}
+
+// Two hulls, each moved by the offset; the release destroys every record and frees the array.
+QT_TEST(HullBodyHulls, EveryHullBuiltAndReleased) {
+  qt::InitInstanceFramework();
+  qt::InstallBodyClassSlots();
+  qt::NewPhysicsWorld();
+  InstanceContext* owner = qt::NewBodyOwner();
+  const BoundingBox boxes[2] = {{{-1, 0, -1, 1}, {1, 1, 1, 1}}, {{2, 0, 0, 1}, {3, 1, 1, 1}}};
+  qt::GiveModelHulls(owner, boxes, 2);
+  auto* h = reinterpret_cast<HullBody*>(FUN_00290880(GamePhysicsWorld(), owner, 0));
+  h->base.centre_offset = Vector4{0.5f, 0, 0, 1};
+  const u32 items = qt::HeapItemsInUse();
+  FUN_0028f590(h, &owner->collision);
+  QT_ASSERT_EQ(h->hull_count, 2);
+  QT_ASSERT_EQ(*reinterpret_cast<u32*>(reinterpret_cast<u8*>(h->hulls) - 16), 2u);
+  Matrix4x4 identity;
+  InitIdentityMatrix(&identity);
+  const f32 lo_x[2] = {-1.5f, 1.5f};
+  for (int j = 0; j < 2; ++j) {
+    BoundingBox box;
+    GetHullBoundingBox(&h->hulls[j], &identity, &box);
+    QT_EXPECT_EQ(box.min.x, lo_x[j]);
+    QT_EXPECT_EQ(box.max.x, lo_x[j] + (j == 0 ? 2.0f : 1.0f));
+  }
+  FUN_0028f590(h, &owner->collision);  // the rebuild frees the first array and its blocks
+  QT_EXPECT_EQ(h->hull_count, 2);
+  FreeHullBodyHulls(h);
+  QT_EXPECT_TRUE(h->hulls == nullptr);
+  QT_EXPECT_EQ(qt::HeapItemsInUse(), items);
+}
+
+// A hull body whose owner has gone gets an empty array: no hull is read through a missing owner.
+QT_TEST(HullBodyHulls, NoOwnerNoHulls) {
+  qt::InitInstanceFramework();
+  qt::InstallBodyClassSlots();
+  qt::NewPhysicsWorld();
+  InstanceContext* owner = qt::NewBodyOwner();
+  qt::GiveBoxHull(owner, Vector4{-1, 0, -1, 1}, Vector4{1, 2, 1, 1});
+  auto* h = reinterpret_cast<HullBody*>(FUN_00290880(GamePhysicsWorld(), owner, 0));
+  h->base.owner = nullptr;
+  FUN_0028f590(h, &owner->collision);
+  QT_EXPECT_EQ(h->hull_count, 0);
+  QT_ASSERT_TRUE(h->hulls != nullptr);
+  QT_EXPECT_EQ(*reinterpret_cast<u32*>(reinterpret_cast<u8*>(h->hulls) - 16), 0u);
+  FreeHullBodyHulls(h);
+  h->base.owner = owner;
+}
+
 QT_TEST(HullBodyBuoyancy, CornersBelowTheLevel) {
   const struct {
     const char* label;
