@@ -15,6 +15,7 @@
 #include "game/instances/props_holder.h"
 #include "game/objects/playable_character_context.h"
 #include "game/testkit/builders.h"
+#include "game/testkit/heap_census.h"
 #include "game/testkit/instances/attachment_kit.h"
 #include "game/testkit/objects/character_kit.h"
 #include "game/testkit/qtest.h"
@@ -189,5 +190,24 @@ QT_TEST(CharacterOperations, FacingAxesFromAStalePlace) {
                     origin.x == 0.0f && origin.y == 0.0f && origin.z == 0.0f && origin.w == 1.0f &&
                     qt::FieldAt<f32>(out, 12) == -8.0f && qt::FieldAt<f32>(out, 48) == -8.0f;
     if (!ok) QT_FAIL(k.label);
+  }
+}
+
+QT_TEST(CharacterOperations, DeletingDestructorFreesOnBitZero) {
+  struct Case {
+    const char* label;
+    u32 flags;
+    u32 freed;
+  } cases[] = {{"no flags: kept", 0, 0},
+               {"bit 0: freed", 1, 1},
+               {"bit 1 alone: kept", 2, 0},
+               {"bits 0 and 1: freed", 3, 1}};
+  for (const Case& k : cases) {
+    void* object = MemoryAllocate(48);
+    const u32 before = qt::HeapItemsInUse();
+    FUN_001602e8(object, k.flags);
+    const u32 after = qt::HeapItemsInUse();
+    if (before - after != k.freed) QT_FAIL(k.label);
+    if (k.freed == 0) MemoryDeallocate_(object);
   }
 }
