@@ -5,6 +5,7 @@
 #include "game/character/character_operations.h"
 #include "game/character/jump_controller.h"
 #include "game/core/clock.h"
+#include "game/core/math/matrix.h"
 #include "game/core/math/vector.h"
 #include "game/core/object_place.h"
 #include "game/instances/reference.h"
@@ -14,6 +15,7 @@
 #include "game/instances/props_holder.h"
 #include "game/objects/playable_character_context.h"
 #include "game/testkit/builders.h"
+#include "game/testkit/heap_census.h"
 #include "game/testkit/instances/attachment_kit.h"
 #include "game/testkit/objects/character_kit.h"
 #include "game/testkit/qtest.h"
@@ -156,4 +158,56 @@ QT_TEST(CharacterOperations, FeetPlacementAndSubStateEntry) {
   QT_EXPECT_EQ(FUN_0013fa38(x), 1);
   qt::ObjectInstance four = qt::NewCharacter(4);
   QT_EXPECT_EQ(FUN_0013fd18(reinterpret_cast<PlayableCharacterContext*>(four.agent)), 1.0f);
+}
+
+QT_TEST(CharacterOperations, FacingAxesFromAStalePlace) {
+  // The place's matrix is stale (turned half about y, translated by 9s); the axes are the turn of
+  // the place brought up to date: of (1, 0, 0, 1) at +16 and of the origin at +32, the words
+  // around them left alone. The translation takes no part.
+  struct Case {
+    const char* label;
+    Vector4 rotation;  // quaternion, newer than the matrix
+    f32 side_x, side_z;
+  } cases[] = {
+      {"unturned", {0.0f, 0.0f, 0.0f, 1.0f}, 1.0f, 0.0f},
+      {"half a turn about y", {0.0f, 1.0f, 0.0f, 0.0f}, -1.0f, 0.0f},
+  };
+  qt::ObjectInstance o = qt::NewCharacter(0);
+  auto* x = reinterpret_cast<PlayableCharacterContext*>(o.agent);
+  for (const Case& k : cases) {
+    ObjectPlace* place = o.context->place;
+    InitIdentityMatrix(&place->matrix);
+    place->matrix.m[0] = place->matrix.m[10] = -1.0f;
+    place->matrix.m[12] = place->matrix.m[13] = place->matrix.m[14] = 9.0f;
+    place->position = Vector4{5.0f, 6.0f, 7.0f, 1.0f};
+    place->rotation = k.rotation;
+    place->flags |= kPlacePositionNewer | kPlaceRotationNewer;
+    u8* out = qt::NewBlock(64);
+    for (u32 i = 0; i < 16; ++i) qt::FieldAt<f32>(out, 4 * i) = -8.0f;
+    FUN_0015f7d0(out, x);
+    const Vector4 side = qt::FieldAt<Vector4>(out, 16), origin = qt::FieldAt<Vector4>(out, 32);
+    const bool ok = side.x == k.side_x && side.y == 0.0f && side.z == k.side_z && side.w == 1.0f &&
+                    origin.x == 0.0f && origin.y == 0.0f && origin.z == 0.0f && origin.w == 1.0f &&
+                    qt::FieldAt<f32>(out, 12) == -8.0f && qt::FieldAt<f32>(out, 48) == -8.0f;
+    if (!ok) QT_FAIL(k.label);
+  }
+}
+
+QT_TEST(CharacterOperations, DeletingDestructorFreesOnBitZero) {
+  struct Case {
+    const char* label;
+    u32 flags;
+    u32 freed;
+  } cases[] = {{"no flags: kept", 0, 0},
+               {"bit 0: freed", 1, 1},
+               {"bit 1 alone: kept", 2, 0},
+               {"bits 0 and 1: freed", 3, 1}};
+  for (const Case& k : cases) {
+    void* object = MemoryAllocate(48);
+    const u32 before = qt::HeapItemsInUse();
+    FUN_001602e8(object, k.flags);
+    const u32 after = qt::HeapItemsInUse();
+    if (before - after != k.freed) QT_FAIL(k.label);
+    if (k.freed == 0) MemoryDeallocate_(object);
+  }
 }
