@@ -707,3 +707,30 @@ QT_TEST(SpringEventBodies, SuccessorsByChain) {
   QT_EXPECT_EQ(FUN_0015d930(reinterpret_cast<SpringRig*>(body), GuestAddress(a), 0.0f, 0.0f, 0.0f), 0);
   for (u8 byte : body) QT_EXPECT_EQ(byte, 0u);
 }
+
+// Every event number of both chains, the ones just past the last handled event included: the
+// handled set and each successor, so one wrong bit of the mask or one wrong table entry shows.
+QT_TEST(SpringEventBodies, EveryEventOfBothChains) {
+  constexpr u32 kNone = 0xFFFFFFFFu;  // not handled
+  // successor of event n on the long chain, kNone for an event it does not handle
+  const u32 long_chain[26] = {255, 0,     kNone, kNone, kNone, 1,     7,     8,     255,
+                              10,  11,    255,   kNone, 14,    15,    23,    kNone, 18,
+                              19,  22,    kNone, kNone, 255,   255,   kNone, kNone};
+  const u32 short_chain[4] = {1, 255, kNone, kNone};
+  struct Case {
+    const char* label;
+    bool long_chain;
+    const u32* successors;
+    u32 count;
+  } cases[] = {{"long chain", true, long_chain, 26}, {"short chain", false, short_chain, 4}};
+  for (const Case& c : cases) {
+    for (u32 n = 0; n < c.count; ++n) {
+      u32 next = 7;
+      const bool handled = SpringEventSuccessor(c.long_chain, n, &next);
+      const bool want = c.successors[n] != kNone;
+      if (handled != want) QT_FAIL(c.label);
+      if (handled && next != c.successors[n]) QT_FAIL(c.label);
+      if (!handled && next != 7u) QT_FAIL(c.label);
+    }
+  }
+}
