@@ -1,6 +1,7 @@
 // The playable character's part blocks by character type, the barrel blocks, the joint entries and
 // the small part operations, on characters the kit's object builder makes with the product's
 // context, holders and helpers.
+#include "game/animation/ogi_animator.h"
 #include "game/animation/ogi_node.h"
 #include "game/character/character_aim.h"
 #include "game/character/character_blocks.h"
@@ -706,6 +707,47 @@ QT_TEST(SpringEventBodies, SuccessorsByChain) {
   u8 body[sizeof(SpringRig)] = {};
   QT_EXPECT_EQ(FUN_0015d930(reinterpret_cast<SpringRig*>(body), GuestAddress(a), 0.0f, 0.0f, 0.0f), 0);
   for (u8 byte : body) QT_EXPECT_EQ(byte, 0u);
+}
+
+// Start listening puts the body on the controller chain of each event slot of its chain and of no
+// other; stop listening takes it off every one again. A slot's chain already holding the body is
+// told by a second add failing.
+QT_TEST(SpringEventBodies, ListenedEventSlots) {
+  qt::AnimationStartUpValues();
+  constexpr u32 kSlots = 24;
+  u8 parents[kSlots];
+  for (u32 i = 0; i < kSlots; ++i) parents[i] = i == 0 ? 255 : static_cast<u8>(i - 1);
+  Ogi* ogi = qt::NewSkeleton(kSlots, parents);
+  auto* an = static_cast<OgiAnimator*>(MemoryAllocate(sizeof(OgiAnimator)));
+  memset(an, 0, sizeof(OgiAnimator));
+  InitOgiAnimatorService(an, GuestAddress(ogi), kSlots, 0);
+  const u32 animator = GuestAddress(an);
+  struct Case {
+    const char* label;
+    void (*listen)(SpringRig*, u32);
+    void (*stop)(SpringRig*, u32);
+    u32 slots;  // bit n: slot n listened to
+  } cases[] = {
+      {"short chain", &FUN_00162210, &FUN_00162270, 0x3u},
+      {"long chain", &FUN_00161e10, &FUN_00161f50, 0xCEEFE3u},
+  };
+  u8 body[sizeof(SpringRig)] = {};
+  SpringRig* rig = reinterpret_cast<SpringRig*>(body);
+  const u32 address = GuestAddress(rig);
+  for (const Case& c : cases) {
+    c.listen(rig, animator);
+    for (u32 n = 0; n < kSlots; ++n) {
+      const bool listened = !AddJointController(an, n, address);
+      if (listened != (((c.slots >> n) & 1u) != 0)) QT_FAIL(c.label);
+      if (!listened) RemoveJointController(an, n, address);
+    }
+    c.stop(rig, animator);
+    for (u32 n = 0; n < kSlots; ++n) {
+      if (!AddJointController(an, n, address)) QT_FAIL(c.label);
+      RemoveJointController(an, n, address);
+    }
+  }
+  DeleteOgiAnimator(animator);
 }
 
 // Every event number of both chains, the ones just past the last handled event included: the
