@@ -750,6 +750,43 @@ QT_TEST(SpringEventBodies, ListenedEventSlots) {
   DeleteOgiAnimator(animator);
 }
 
+// A handled event poses the joint it names through the body: one whose chain ends there is moved
+// toward the body's point (its translation set); one with a successor turns toward that joint,
+// which this joint node does not hold (so nothing is posed). An event outside the chain answers 0.
+QT_TEST(SpringEventBodies, HandledEventsPoseTheirJoint) {
+  struct Case {
+    const char* label;
+    s32 (*handler)(SpringRig*, u32, f32, f32, f32);
+    u8 event;
+    s32 result;
+    bool translated;
+  } cases[] = {
+      {"short 0 turns", &FUN_001622d0, 0, 1, false},  {"short 1 ends", &FUN_001622d0, 1, 1, true},
+      {"short 2", &FUN_001622d0, 2, 0, false},        {"long 0 ends", &FUN_0015d930, 0, 1, true},
+      {"long 1 turns", &FUN_0015d930, 1, 1, false},   {"long 22 ends", &FUN_0015d930, 22, 1, true},
+      {"long 23 ends", &FUN_0015d930, 23, 1, true},   {"long 2", &FUN_0015d930, 2, 0, false},
+  };
+  for (const Case& c : cases) {
+    OgiJoint bind{};
+    bind.translation = Vector4{2.0f, 0.0f, 0.0f, 1.0f};
+    bind.rotation = Vector4{0.0f, 0.0f, 0.0f, 1.0f};
+    bind.id = c.event;
+    JointNode node{};
+    node.joint = GuestAddress(&bind);
+    JointAnimator ja{};
+    ja.joint = node.joint;
+    ja.node = GuestAddress(&node);
+    u8 body[sizeof(SpringRig)] = {};
+    SpringRig* rig = reinterpret_cast<SpringRig*>(body);
+    rig->flags = 2u << 3;  // on
+    rig->weight = 0.5f;
+    if (c.handler(rig, GuestAddress(&ja), 0.0f, 0.0f, 0.0f) != c.result) QT_FAIL(c.label);
+    if (((ja.flags & kJointTranslation) != 0) != c.translated) QT_FAIL(c.label);
+    // half way from the bind place toward the body's point (no points: the origin)
+    if (c.translated && ja.translation.x != 1.0f) QT_FAIL(c.label);
+  }
+}
+
 // Every event number of both chains, the ones just past the last handled event included: the
 // handled set and each successor, so one wrong bit of the mask or one wrong table entry shows.
 QT_TEST(SpringEventBodies, EveryEventOfBothChains) {
