@@ -787,6 +787,17 @@ QT_TEST(SpringEventBodies, HandledEventsPoseTheirJoint) {
   }
 }
 
+// The long chain's destructor ends in the spring body's own: an unregistered body, not freed (flag
+// bit 0 clear), is left with the base class table.
+QT_TEST(SpringEventBodies, LongChainDestructorRunsTheBodys) {
+  auto* rig = static_cast<SpringRig*>(MemoryAllocate(sizeof(SpringRig)));
+  memset(rig, 0, sizeof(SpringRig));
+  rig->table = qr::guest::kLongChainSpringBodyMethods;
+  FUN_00161dc8(rig, 0);
+  QT_EXPECT_EQ(rig->table, qr::guest::kSpringRigBaseMethods);
+  MemoryDeallocate_(rig);
+}
+
 // Every event number of both chains, the ones just past the last handled event included: the
 // handled set and each successor, so one wrong bit of the mask or one wrong table entry shows.
 QT_TEST(SpringEventBodies, EveryEventOfBothChains) {
