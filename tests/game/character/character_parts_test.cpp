@@ -1,6 +1,7 @@
 // The playable character's part blocks by character type, the barrel blocks, the joint entries and
 // the small part operations, on characters the kit's object builder makes with the product's
 // context, holders and helpers.
+#include "game/animation/ogi_animator.h"
 #include "game/animation/ogi_node.h"
 #include "game/character/character_aim.h"
 #include "game/character/character_blocks.h"
@@ -706,4 +707,120 @@ QT_TEST(SpringEventBodies, SuccessorsByChain) {
   u8 body[sizeof(SpringRig)] = {};
   QT_EXPECT_EQ(FUN_0015d930(reinterpret_cast<SpringRig*>(body), GuestAddress(a), 0.0f, 0.0f, 0.0f), 0);
   for (u8 byte : body) QT_EXPECT_EQ(byte, 0u);
+}
+
+// Start listening puts the body on the controller chain of each event slot of its chain and of no
+// other; stop listening takes it off every one again. A slot's chain already holding the body is
+// told by a second add failing.
+QT_TEST(SpringEventBodies, ListenedEventSlots) {
+  qt::AnimationStartUpValues();
+  constexpr u32 kSlots = 24;
+  u8 parents[kSlots];
+  for (u32 i = 0; i < kSlots; ++i) parents[i] = i == 0 ? 255 : static_cast<u8>(i - 1);
+  Ogi* ogi = qt::NewSkeleton(kSlots, parents);
+  auto* an = static_cast<OgiAnimator*>(MemoryAllocate(sizeof(OgiAnimator)));
+  memset(an, 0, sizeof(OgiAnimator));
+  InitOgiAnimatorService(an, GuestAddress(ogi), kSlots, 0);
+  const u32 animator = GuestAddress(an);
+  struct Case {
+    const char* label;
+    void (*listen)(SpringRig*, u32);
+    void (*stop)(SpringRig*, u32);
+    u32 slots;  // bit n: slot n listened to
+  } cases[] = {
+      {"short chain", &FUN_00162210, &FUN_00162270, 0x3u},
+      {"long chain", &FUN_00161e10, &FUN_00161f50, 0xCEEFE3u},
+  };
+  u8 body[sizeof(SpringRig)] = {};
+  SpringRig* rig = reinterpret_cast<SpringRig*>(body);
+  const u32 address = GuestAddress(rig);
+  for (const Case& c : cases) {
+    c.listen(rig, animator);
+    for (u32 n = 0; n < kSlots; ++n) {
+      const bool listened = !AddJointController(an, n, address);
+      if (listened != (((c.slots >> n) & 1u) != 0)) QT_FAIL(c.label);
+      if (!listened) RemoveJointController(an, n, address);
+    }
+    c.stop(rig, animator);
+    for (u32 n = 0; n < kSlots; ++n) {
+      if (!AddJointController(an, n, address)) QT_FAIL(c.label);
+      RemoveJointController(an, n, address);
+    }
+  }
+  DeleteOgiAnimator(animator);
+}
+
+// A handled event poses the joint it names through the body: one whose chain ends there is moved
+// toward the body's point (its translation set); one with a successor turns toward that joint,
+// which this joint node does not hold (so nothing is posed). An event outside the chain answers 0.
+QT_TEST(SpringEventBodies, HandledEventsPoseTheirJoint) {
+  struct Case {
+    const char* label;
+    s32 (*handler)(SpringRig*, u32, f32, f32, f32);
+    u8 event;
+    s32 result;
+    bool translated;
+  } cases[] = {
+      {"short 0 turns", &FUN_001622d0, 0, 1, false},  {"short 1 ends", &FUN_001622d0, 1, 1, true},
+      {"short 2", &FUN_001622d0, 2, 0, false},        {"long 0 ends", &FUN_0015d930, 0, 1, true},
+      {"long 1 turns", &FUN_0015d930, 1, 1, false},   {"long 22 ends", &FUN_0015d930, 22, 1, true},
+      {"long 23 ends", &FUN_0015d930, 23, 1, true},   {"long 2", &FUN_0015d930, 2, 0, false},
+  };
+  for (const Case& c : cases) {
+    OgiJoint bind{};
+    bind.translation = Vector4{2.0f, 0.0f, 0.0f, 1.0f};
+    bind.rotation = Vector4{0.0f, 0.0f, 0.0f, 1.0f};
+    bind.id = c.event;
+    JointNode node{};
+    node.joint = GuestAddress(&bind);
+    JointAnimator ja{};
+    ja.joint = node.joint;
+    ja.node = GuestAddress(&node);
+    u8 body[sizeof(SpringRig)] = {};
+    SpringRig* rig = reinterpret_cast<SpringRig*>(body);
+    rig->flags = 2u << 3;  // on
+    rig->weight = 0.5f;
+    if (c.handler(rig, GuestAddress(&ja), 0.0f, 0.0f, 0.0f) != c.result) QT_FAIL(c.label);
+    if (((ja.flags & kJointTranslation) != 0) != c.translated) QT_FAIL(c.label);
+    // half way from the bind place toward the body's point (no points: the origin)
+    if (c.translated && ja.translation.x != 1.0f) QT_FAIL(c.label);
+  }
+}
+
+// The long chain's destructor ends in the spring body's own: an unregistered body, not freed (flag
+// bit 0 clear), is left with the base class table.
+QT_TEST(SpringEventBodies, LongChainDestructorRunsTheBodys) {
+  auto* rig = static_cast<SpringRig*>(MemoryAllocate(sizeof(SpringRig)));
+  memset(rig, 0, sizeof(SpringRig));
+  rig->table = qr::guest::kLongChainSpringBodyMethods;
+  FUN_00161dc8(rig, 0);
+  QT_EXPECT_EQ(rig->table, qr::guest::kSpringRigBaseMethods);
+  MemoryDeallocate_(rig);
+}
+
+// Every event number of both chains, the ones just past the last handled event included: the
+// handled set and each successor, so one wrong bit of the mask or one wrong table entry shows.
+QT_TEST(SpringEventBodies, EveryEventOfBothChains) {
+  constexpr u32 kNone = 0xFFFFFFFFu;  // not handled
+  // successor of event n on the long chain, kNone for an event it does not handle
+  const u32 long_chain[26] = {255, 0,     kNone, kNone, kNone, 1,     7,     8,     255,
+                              10,  11,    255,   kNone, 14,    15,    23,    kNone, 18,
+                              19,  22,    kNone, kNone, 255,   255,   kNone, kNone};
+  const u32 short_chain[4] = {1, 255, kNone, kNone};
+  struct Case {
+    const char* label;
+    bool long_chain;
+    const u32* successors;
+    u32 count;
+  } cases[] = {{"long chain", true, long_chain, 26}, {"short chain", false, short_chain, 4}};
+  for (const Case& c : cases) {
+    for (u32 n = 0; n < c.count; ++n) {
+      u32 next = 7;
+      const bool handled = SpringEventSuccessor(c.long_chain, n, &next);
+      const bool want = c.successors[n] != kNone;
+      if (handled != want) QT_FAIL(c.label);
+      if (handled && next != c.successors[n]) QT_FAIL(c.label);
+      if (!handled && next != 7u) QT_FAIL(c.label);
+    }
+  }
 }

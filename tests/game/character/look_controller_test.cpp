@@ -212,6 +212,11 @@ QT_TEST(LookJoints, LookJointsReadTheirSlotsByType) {
       {"type 5: id 2 reads slot 1", 5, 2, 1},
       {"type 5: id 4 reads slot 2", 5, 4, 2},
       {"type 5: id 3 is not a look joint", 5, 3, -1},
+      {"type 5: id 0 reads slot 0", 5, 0, 0},
+      {"type 5: id 1 is not a look joint", 5, 1, -1},
+      {"type 5: id 5 is not a look joint", 5, 5, -1},
+      {"type 0: id 14 is not a look joint", 0, 14, -1},
+      {"type 0: id 18 is not a look joint", 0, 18, -1},
   };
   for (const Case& c : cases) {
     Looking l = NewLooking(c.type);
@@ -679,4 +684,29 @@ QT_TEST(LookJoints, TheFirstLookStepJoinsTheAnimation) {
   FUN_00147618(l.look, &l.clock);
   QT_EXPECT_EQ(l.look->registered, 1u);
   for (u32 slot = 0; slot < 6; ++slot) QT_EXPECT_EQ(qt::HoldsJointController(an, slot, l.look), slot < 5);
+}
+
+// The joints each type listens to: type 0 its five look joints 0-4; type 5 the joints 0, 2 and 4,
+// its head (14) and the joint it only poses (18). Leaving takes it off every one.
+QT_TEST(LookJoints, EachTypeListensToItsOwnJoints) {
+  qt::AnimationStartUpValues();
+  struct Case {
+    const char* label;
+    s32 type;
+    u32 slots;  // bit n: joint n listened to
+  } cases[] = {
+      {"type 0", 0, 0x1Fu},
+      {"type 5", 5, (1u << 0) | (1u << 2) | (1u << 4) | (1u << 14) | (1u << 18)},
+  };
+  constexpr u32 kJoints = 20;
+  for (const Case& c : cases) {
+    Looking l = NewLooking(c.type);
+    OgiAnimator* an = qt::NewModelAnimator(l.o.context, kJoints);
+    FUN_0015ebd8(l.look, GuestAddress(an));
+    for (u32 slot = 0; slot < kJoints; ++slot)
+      if (qt::HoldsJointController(an, slot, l.look) != (((c.slots >> slot) & 1u) != 0)) QT_FAIL(c.label);
+    FUN_0015ecc0(l.look, GuestAddress(an));
+    for (u32 slot = 0; slot < kJoints; ++slot)
+      if (qt::HoldsJointController(an, slot, l.look)) QT_FAIL(c.label);
+  }
 }
