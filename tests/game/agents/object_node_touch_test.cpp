@@ -258,6 +258,29 @@ QT_TEST(ObjectNodeTouch, TheLaunchSetUp) {
     if ((body->flags_f & 0xFFu) != modes) QT_FAIL(c.label);
     if (s.agent->radius != (c.has_body ? 2.0f : 4.0f)) QT_FAIL(c.label);
   }
+  // A new body is the node's own record over cleared words (no physics-world body), and its radius
+  // is the largest extent of this instance's hull box, one launch after another.
+  struct Hull {
+    const char* label;
+    Vector4 lo, hi;
+    f32 radius;
+  };
+  const Hull hulls[] = {
+      {"a box 6 deep", {-1.0f, -1.0f, -1.0f, 1.0f}, {1.0f, 1.0f, 5.0f, 1.0f}, 6.0f},
+      {"a box 3 wide", {-1.0f, 0.0f, 0.0f, 1.0f}, {2.0f, 1.0f, 1.0f, 1.0f}, 3.0f},
+  };
+  for (const Hull& c : hulls) {
+    Scene s;
+    qt::GiveBoxHull(s.self, c.lo, c.hi);
+    const Vector4 v{4.0f, 5.0f, 6.0f, 1.0f};
+    qt::FillFreeDataStack(0x40E00000u);  // 7.0 in every slot a box left unwritten would read
+    FUN_0022f440_n32(s.agent, &v, 1.0f);
+    ObjectRigidBody* body = s.agent->rigid_body;
+    QT_ASSERT_NE(body, nullptr);
+    if (body->owner_node != GuestAddress(s.agent) || body->up.y != 1.0f) QT_FAIL(c.label);
+    if (body->dynamic_body != 0) QT_FAIL(c.label);
+    if (s.agent->radius != c.radius) QT_FAIL(c.label);
+  }
 }
 
 QT_TEST(ObjectNodeTouch, ThePushAway) {
@@ -283,6 +306,16 @@ QT_TEST(ObjectNodeTouch, ThePushAway) {
     FUN_00230428_n32(s.agent, other, c.strength);
     const Vector4 v = s.Velocity();
     if (v.x != c.change_x || v.y != 0.0f || v.z != 0.0f) QT_FAIL(c.label);
+  }
+  // A strength of 0 stops before the places are read: a newer matrix translation stays newer.
+  {
+    Scene s;
+    s.Body();
+    InstanceContext* other = s.Other(2.0f);
+    other->place->matrix.m[12] = 2.0f;
+    other->place->flags = (other->place->flags & ~kPlacePositionNewer) | kPlaceTranslationNewer;
+    FUN_00230428_n32(s.agent, other, 0.0f);
+    QT_EXPECT_EQ(other->place->flags & kPlaceTranslationNewer, kPlaceTranslationNewer);
   }
   // A queued record that starts on touch starts before the push, and its end runs.
   Scene s;
