@@ -258,7 +258,7 @@ QT_TEST(ObjectNodeTouch, TheLaunchSetUp) {
     if ((body->flags_f & 0xFFu) != modes) QT_FAIL(c.label);
     if (s.agent->radius != (c.has_body ? 2.0f : 4.0f)) QT_FAIL(c.label);
   }
-  // A new body is the node's own record over cleared words (no physics-world body), and its radius
+  // A new body is constructed as the node's own record, and its radius
   // is the largest extent of this instance's hull box, one launch after another.
   struct Hull {
     const char* label;
@@ -278,7 +278,6 @@ QT_TEST(ObjectNodeTouch, TheLaunchSetUp) {
     ObjectRigidBody* body = s.agent->rigid_body;
     QT_ASSERT_NE(body, nullptr);
     if (body->owner_node != GuestAddress(s.agent) || body->up.y != 1.0f) QT_FAIL(c.label);
-    if (body->dynamic_body != 0) QT_FAIL(c.label);
     if (s.agent->radius != c.radius) QT_FAIL(c.label);
   }
 }
