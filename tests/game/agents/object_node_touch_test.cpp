@@ -164,6 +164,24 @@ QT_TEST(ObjectNodeTouch, TheQueuedContactResponse) {
     if (((body->rigid.flags & kBodyFrozen) == 0) != (c.woken || !c.frozen)) QT_FAIL(c.label);
     if (s.Velocity().x != c.struck_x) QT_FAIL(c.label);
   }
+  // Either way the response ends with its end: the queued record's touch message reaches the other.
+  struct End {
+    const char* label;
+    bool running;
+  };
+  const End ends[] = {{"running: woken, then the message", true}, {"not running: the message", false}};
+  for (const End& c : ends) {
+    Scene s;
+    s.WorldBody(true);
+    s.Queue(kSendsTouchMessage, c.running)->touch_message = 0x2345;
+    InstanceContext* other = s.Other(5.0f);
+    const Vector4 point{0.0f, 0.0f, 0.0f, 1.0f};
+    const Vector4 v{2.0f, 0.0f, 0.0f, 0.0f};
+    FUN_0023dcb0(s.agent, other, &point, &v);
+    if (other->pending_messages == nullptr) QT_FAIL(c.label);
+    else if (static_cast<EventCaller*>(HolderTarget(&other->pending_messages->event))->message_id != 0x2345u)
+      QT_FAIL(c.label);
+  }
 }
 
 QT_TEST(ObjectNodeTouch, TheEndOfAContactResponse) {
@@ -240,6 +258,28 @@ QT_TEST(ObjectNodeTouch, TheLaunchSetUp) {
     if ((body->flags_f & 0xFFu) != modes) QT_FAIL(c.label);
     if (s.agent->radius != (c.has_body ? 2.0f : 4.0f)) QT_FAIL(c.label);
   }
+  // A new body is constructed as the node's own record, and its radius
+  // is the largest extent of this instance's hull box, one launch after another.
+  struct Hull {
+    const char* label;
+    Vector4 lo, hi;
+    f32 radius;
+  };
+  const Hull hulls[] = {
+      {"a box 6 deep", {-1.0f, -1.0f, -1.0f, 1.0f}, {1.0f, 1.0f, 5.0f, 1.0f}, 6.0f},
+      {"a box 3 wide", {-1.0f, 0.0f, 0.0f, 1.0f}, {2.0f, 1.0f, 1.0f, 1.0f}, 3.0f},
+  };
+  for (const Hull& c : hulls) {
+    Scene s;
+    qt::GiveBoxHull(s.self, c.lo, c.hi);
+    const Vector4 v{4.0f, 5.0f, 6.0f, 1.0f};
+    qt::FillFreeDataStack(0x40E00000u);  // 7.0 in every slot a box left unwritten would read
+    FUN_0022f440_n32(s.agent, &v, 1.0f);
+    ObjectRigidBody* body = s.agent->rigid_body;
+    QT_ASSERT_NE(body, nullptr);
+    if (body->owner_node != GuestAddress(s.agent) || body->up.y != 1.0f) QT_FAIL(c.label);
+    if (s.agent->radius != c.radius) QT_FAIL(c.label);
+  }
 }
 
 QT_TEST(ObjectNodeTouch, ThePushAway) {
@@ -266,6 +306,16 @@ QT_TEST(ObjectNodeTouch, ThePushAway) {
     const Vector4 v = s.Velocity();
     if (v.x != c.change_x || v.y != 0.0f || v.z != 0.0f) QT_FAIL(c.label);
   }
+  // A strength of 0 stops before the places are read: a newer matrix translation stays newer.
+  {
+    Scene s;
+    s.Body();
+    InstanceContext* other = s.Other(2.0f);
+    other->place->matrix.m[12] = 2.0f;
+    other->place->flags = (other->place->flags & ~kPlacePositionNewer) | kPlaceTranslationNewer;
+    FUN_00230428_n32(s.agent, other, 0.0f);
+    QT_EXPECT_EQ(other->place->flags & kPlaceTranslationNewer, kPlaceTranslationNewer);
+  }
   // A queued record that starts on touch starts before the push, and its end runs.
   Scene s;
   s.Body();
@@ -274,6 +324,45 @@ QT_TEST(ObjectNodeTouch, ThePushAway) {
   FUN_00230428_n32(s.agent, other, 1.0f);
   QT_EXPECT_TRUE(s.agent->trajectory != nullptr);  // the record followed
   QT_EXPECT_NE(other->pending_messages, nullptr);
+}
+
+// The push runs from the other's place to the node's along each axis, and reads both places after
+// bringing a newer matrix translation into their positions.
+QT_TEST(ObjectNodeTouch, ThePushAwayAlongEachAxisFromSyncedPlaces) {
+  struct Case {
+    const char* label;
+    Vector4 other_at;  // where the other stands
+    bool own_stale, other_stale;  // the position stale behind a newer translation
+    Vector4 change;
+  };
+  const Case cases[] = {
+      {"the other above: pushed down", {0.0f, 2.0f, 0.0f, 1.0f}, false, false, {0.0f, -0.5f, 0.0f, 0.0f}},
+      {"the other ahead: pushed back", {0.0f, 0.0f, 2.0f, 1.0f}, false, false, {0.0f, 0.0f, -0.5f, 0.0f}},
+      {"the other below: pushed up", {0.0f, -2.0f, 0.0f, 1.0f}, false, false, {0.0f, 0.5f, 0.0f, 0.0f}},
+      {"the other's newer translation", {2.0f, 0.0f, 0.0f, 1.0f}, false, true, {-0.5f, 0.0f, 0.0f, 0.0f}},
+      {"the node's newer translation", {2.0f, 0.0f, 0.0f, 1.0f}, true, false, {-0.5f, 0.0f, 0.0f, 0.0f}},
+  };
+  for (const Case& c : cases) {
+    Scene s;
+    s.Body();
+    InstanceContext* other = s.Other(0.0f);
+    qt::SetPlacePosition(other, c.other_at.x, c.other_at.y, c.other_at.z);
+    // A stale position 9 beyond on x, the true place in the matrix's translation row, newer.
+    const auto stale = [](ObjectPlace* place) {
+      place->matrix.m[12] = place->position.x;
+      place->matrix.m[13] = place->position.y;
+      place->matrix.m[14] = place->position.z;
+      place->matrix.m[15] = 1.0f;
+      place->position.x += 9.0f;
+      place->flags = (place->flags & ~kPlacePositionNewer) | kPlaceTranslationNewer;
+    };
+    if (c.other_stale) stale(other->place);
+    if (c.own_stale) stale(s.self->place);
+    s.agent->mover->velocity = Vector4{0.0f, 0.0f, 0.0f, 1.0f};
+    FUN_00230428_n32(s.agent, other, 1.0f);
+    const Vector4 v = s.Velocity();
+    if (v.x != c.change.x || v.y != c.change.y || v.z != c.change.z) QT_FAIL(c.label);
+  }
 }
 
 // A touch's noise reaches 12 from the touched point.
