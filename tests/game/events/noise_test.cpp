@@ -77,6 +77,50 @@ QT_TEST(Noise, NobodyInRangeMakesNoEvent) {
   QT_EXPECT_EQ(source->reference != nullptr ? 1u : 0u, records);
 }
 
+QT_TEST(Noise, TheHearersTheQueryTakes) {
+  // The query holds 128 hearers, the rest of a crowd goes unheard; a dormant instance is passed by,
+  // one with other flags is not.
+  struct Case {
+    const char* label;
+    u32 crowd;  // gathered contexts in range beside the source
+    u32 flags;  // of each of them
+    u32 heard;
+  } cases[] = {
+      {"a crowd of 129", 129, 0, 128},
+      {"a crowd of 127", 127, 0, 127},
+      {"dormant", 2, kContextDormant, 0},
+      {"on the moved list", 2, kContextOnMovedList, 2},
+  };
+  for (const Case& c : cases) {
+    qt::InitInstanceFramework();
+    ChunkData* chunk = qt::NewTestChunk();
+    InstanceContext* source = qt::NewGatheredContext(chunk, 0.0f);
+    InstanceContext* crowd[129];
+    for (u32 i = 0; i < c.crowd; ++i) {
+      crowd[i] = qt::NewGatheredContext(chunk, 1.0f);
+      crowd[i]->flags |= c.flags;
+    }
+    const Vector4 at = {0.0f, 0.0f, 0.0f, 1.0f};
+    MakeNoise(source, &at, 5.0f, 1.0f);
+    u32 heard = 0;
+    for (u32 i = 0; i < c.crowd; ++i) heard += crowd[i]->pending_messages != nullptr ? 1u : 0u;
+    if (heard != c.heard) QT_FAIL(c.label);
+  }
+}
+
+QT_TEST(Noise, AFullHeapSendsNothingAndLetsTheSourceGo) {
+  qt::InitInstanceFramework();
+  ChunkData* chunk = qt::NewTestChunk();
+  InstanceContext* source = qt::NewGatheredContext(chunk, 0.0f);
+  InstanceContext* hearer = qt::NewGatheredContext(chunk, 1.0f);
+  ReferenceRecord* own = AddReference(source);  // the record exists: the noise only counts it
+  qt::FillHeap();
+  const Vector4 at = {0.0f, 0.0f, 0.0f, 1.0f};
+  MakeNoise(source, &at, 5.0f, 1.0f);
+  QT_EXPECT_EQ(hearer->pending_messages, nullptr);
+  QT_EXPECT_EQ(own->count_flags & kReferenceCountMask, 1u);
+}
+
 QT_TEST(Hearing, ALouderNoiseIsKeptAndAnEqualOneReplacesIt) {
   Agent* agent = NewHearer();
   HeadTrackingController* h = agent->hearing;
@@ -173,6 +217,25 @@ QT_TEST(Hearing, OnlyANoiseTriggerSendsATriggerMessage) {
     QT_EXPECT_EQ(e->message_id, 0x1234u);
     QT_EXPECT_EQ(e->node_classes, 2u);
     QT_EXPECT_EQ(HolderTarget(&e->sender), static_cast<void*>(source));
+  }
+}
+
+QT_TEST(ScriptEvents, TheStartFlagIsTheCallersBitZero) {
+  // The record comes from the heap as it was left: bit 0 is the flag given, whatever it held.
+  struct Case {
+    const char* label;
+    u8 before;
+    u32 flag;
+    u8 bit;
+  } cases[] = {{"cleared over a set bit", 1, 0xFFFFFFFEu, 0}, {"set over a clear bit", 0, 3, 1}};
+  for (const Case& c : cases) {
+    InstanceContext* sender = qt::NewContext(nullptr);
+    ReferenceRecord* holder = AddReference(sender);
+    auto* record = static_cast<ScriptEventCaller*>(MemoryAllocate(28));
+    record->flag = c.before;
+    const u16 starter = 7;
+    ScriptEventCaller* e = InitScriptEventCaller(record, &starter, 0, c.flag, &holder, nullptr, 2);
+    if ((e->flag & 1u) != c.bit) QT_FAIL(c.label);
   }
 }
 
