@@ -79,17 +79,20 @@ QT_TEST(Noise, NobodyInRangeMakesNoEvent) {
 
 QT_TEST(Noise, TheHearersTheQueryTakes) {
   // The query holds 128 hearers, the rest of a crowd goes unheard; a dormant instance is passed by,
-  // one with other flags is not.
+  // one with other flags is not; a hearer is one whose position is strictly inside the sphere.
   struct Case {
     const char* label;
     u32 crowd;  // gathered contexts in range beside the source
     u32 flags;  // of each of them
+    f32 x;      // where each of them stands; the sphere has radius 5 around the origin
     u32 heard;
   } cases[] = {
-      {"a crowd of 129", 129, 0, 128},
-      {"a crowd of 127", 127, 0, 127},
-      {"dormant", 2, kContextDormant, 0},
-      {"on the moved list", 2, kContextOnMovedList, 2},
+      {"a crowd of 129", 129, 0, 1.0f, 128},
+      {"a crowd of 127", 127, 0, 1.0f, 127},
+      {"dormant", 2, kContextDormant, 1.0f, 0},
+      {"on the moved list", 2, kContextOnMovedList, 1.0f, 2},
+      {"on the sphere's edge", 1, 0, 5.0f, 0},
+      {"just inside the edge", 1, 0, 4.75f, 1},
   };
   for (const Case& c : cases) {
     qt::InitInstanceFramework();
@@ -97,7 +100,7 @@ QT_TEST(Noise, TheHearersTheQueryTakes) {
     InstanceContext* source = qt::NewGatheredContext(chunk, 0.0f);
     InstanceContext* crowd[129];
     for (u32 i = 0; i < c.crowd; ++i) {
-      crowd[i] = qt::NewGatheredContext(chunk, 1.0f);
+      crowd[i] = qt::NewGatheredContext(chunk, c.x);
       crowd[i]->flags |= c.flags;
     }
     const Vector4 at = {0.0f, 0.0f, 0.0f, 1.0f};
