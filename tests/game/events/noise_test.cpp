@@ -1,6 +1,7 @@
 // Noises and hearing: who is sent the one noise event, what a hearer keeps, and the trigger message
 // of an agent with a noise trigger; script event callers.
 #include "game/agents/head_tracking.h"
+#include "game/core/clock.h"
 #include "game/core/heap.h"
 #include "game/guest_map.h"
 #include "game/instances/context_lists.h"
@@ -148,6 +149,26 @@ QT_TEST(Hearing, ALouderNoiseIsKeptAndAnEqualOneReplacesIt) {
   QT_EXPECT_EQ(h->interest, 6.0f);
   QT_EXPECT_EQ(a->reference, nullptr);  // no longer held by the hearer
   QT_EXPECT_EQ(b->reference->count_flags & kReferenceCountMask, 2u);
+}
+
+QT_TEST(Hearing, TheTimeIsTheSourcesClockAtTheNoise) {
+  // An equally loud noise replaces the time held with its own; a quieter one leaves it.
+  Agent* agent = NewHearer();
+  struct Case {
+    const char* label;
+    s32 now;
+    f32 loudness;
+    f32 time_held;
+  } cases[] = {{"first", 40, 5.0f, 40.0f}, {"as loud", 90, 5.0f, 90.0f}, {"quieter", 120, 4.0f, 90.0f}};
+  for (const Case& c : cases) {
+    InstanceContext* source = qt::NewContext(nullptr);
+    TimeClock* clock = GetContextClock(source);
+    const s32 saved = clock->time;
+    clock->time = c.now;
+    Hear(agent, source, c.loudness);
+    clock->time = saved;
+    if (agent->hearing->target_time != c.time_held) QT_FAIL(c.label);
+  }
 }
 
 QT_TEST(Hearing, WhatStopsTheHearingStep) {
