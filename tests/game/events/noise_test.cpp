@@ -222,6 +222,16 @@ QT_TEST(Hearing, HeadTrackingStartsUnlessAlreadyBound) {
   }
 }
 
+QT_TEST(Hearing, ARecordWithoutSettingsHearsAsWithSettingsByteZero) {
+  // Not deaf, and no look mode: bit 29 of the joints word is cleared as with byte 63 at 0.
+  Agent* agent = NewHearer();
+  agent->hearing->settings = nullptr;
+  agent->hearing->joints = (1u << 29) | kHeadBound;
+  Hear(agent, qt::NewContext(nullptr), 1.0f);
+  QT_EXPECT_TRUE(agent->hearing->target != nullptr);
+  QT_EXPECT_EQ(agent->hearing->joints, kHeadBound);
+}
+
 QT_TEST(Hearing, OnlyANoiseTriggerSendsATriggerMessage) {
   struct Case {
     const char* label;
