@@ -232,6 +232,27 @@ QT_TEST(Hearing, ARecordWithoutSettingsHearsAsWithSettingsByteZero) {
   QT_EXPECT_EQ(agent->hearing->joints, kHeadBound);
 }
 
+QT_TEST(Hearing, TheStepStartsTrackingUnlessItWasActiveAndBound) {
+  // The hearing step alone, as its other callers run it: the state before it decides.
+  struct Case {
+    const char* label;
+    u64 state;
+    u64 state_after;  // the active and start-cleared bits
+  } cases[] = {
+      {"inactive and bound: started", 0, kHeadActive},
+      {"active and bound: left as it was", kHeadActive | kHeadStartCleared, kHeadActive | kHeadStartCleared},
+  };
+  for (const Case& c : cases) {
+    Agent* agent = NewHearer();
+    agent->hearing->state = c.state;
+    agent->hearing->joints = kHeadBound;
+    ReferenceRecord* holder = AddReference(qt::NewContext(nullptr));
+    NoiseEvent* noise = InitNoiseEvent(static_cast<NoiseEvent*>(MemoryAllocate(sizeof(NoiseEvent))), &holder, 2, 1.0f);
+    HearNoise(agent->hearing, noise, agent);
+    if ((agent->hearing->state & (kHeadActive | kHeadStartCleared)) != c.state_after) QT_FAIL(c.label);
+  }
+}
+
 QT_TEST(Hearing, OnlyANoiseTriggerSendsATriggerMessage) {
   struct Case {
     const char* label;
