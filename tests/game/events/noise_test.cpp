@@ -272,6 +272,9 @@ QT_TEST(Hearing, OnlyANoiseTriggerSendsATriggerMessage) {
     QT_EXPECT_EQ(e->message_id, 0x1234u);
     QT_EXPECT_EQ(e->node_classes, 2u);
     QT_EXPECT_EQ(HolderTarget(&e->sender), static_cast<void*>(source));
+    // The noise is gone: the source is held by the hearing record (twice) and the trigger message.
+    QT_ASSERT_NE(source->reference, nullptr);
+    QT_EXPECT_EQ(source->reference->count_flags & kReferenceCountMask, 3u);
   }
 }
 
