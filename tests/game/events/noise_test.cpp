@@ -1,6 +1,7 @@
 // Noises and hearing: who is sent the one noise event, what a hearer keeps, and the trigger message
 // of an agent with a noise trigger; script event callers.
 #include "game/agents/head_tracking.h"
+#include "game/core/clock.h"
 #include "game/core/heap.h"
 #include "game/guest_map.h"
 #include "game/instances/context_lists.h"
@@ -77,6 +78,53 @@ QT_TEST(Noise, NobodyInRangeMakesNoEvent) {
   QT_EXPECT_EQ(source->reference != nullptr ? 1u : 0u, records);
 }
 
+QT_TEST(Noise, TheHearersTheQueryTakes) {
+  // The query holds 128 hearers, the rest of a crowd goes unheard; a dormant instance is passed by,
+  // one with other flags is not; a hearer is one whose position is strictly inside the sphere.
+  struct Case {
+    const char* label;
+    u32 crowd;  // gathered contexts in range beside the source
+    u32 flags;  // of each of them
+    f32 x;      // where each of them stands; the sphere has radius 5 around the origin
+    u32 heard;
+  } cases[] = {
+      {"a crowd of 129", 129, 0, 1.0f, 128},
+      {"a crowd of 127", 127, 0, 1.0f, 127},
+      {"dormant", 2, kContextDormant, 1.0f, 0},
+      {"on the moved list", 2, kContextOnMovedList, 1.0f, 2},
+      {"on the sphere's edge", 1, 0, 5.0f, 0},
+      {"just inside the edge", 1, 0, 4.75f, 1},
+  };
+  for (const Case& c : cases) {
+    qt::InitInstanceFramework();
+    ChunkData* chunk = qt::NewTestChunk();
+    InstanceContext* source = qt::NewGatheredContext(chunk, 0.0f);
+    InstanceContext* crowd[129];
+    for (u32 i = 0; i < c.crowd; ++i) {
+      crowd[i] = qt::NewGatheredContext(chunk, c.x);
+      crowd[i]->flags |= c.flags;
+    }
+    const Vector4 at = {0.0f, 0.0f, 0.0f, 1.0f};
+    MakeNoise(source, &at, 5.0f, 1.0f);
+    u32 heard = 0;
+    for (u32 i = 0; i < c.crowd; ++i) heard += crowd[i]->pending_messages != nullptr ? 1u : 0u;
+    if (heard != c.heard) QT_FAIL(c.label);
+  }
+}
+
+QT_TEST(Noise, AFullHeapSendsNothingAndLetsTheSourceGo) {
+  qt::InitInstanceFramework();
+  ChunkData* chunk = qt::NewTestChunk();
+  InstanceContext* source = qt::NewGatheredContext(chunk, 0.0f);
+  InstanceContext* hearer = qt::NewGatheredContext(chunk, 1.0f);
+  ReferenceRecord* own = AddReference(source);  // the record exists: the noise only counts it
+  qt::FillHeap();
+  const Vector4 at = {0.0f, 0.0f, 0.0f, 1.0f};
+  MakeNoise(source, &at, 5.0f, 1.0f);
+  QT_EXPECT_EQ(hearer->pending_messages, nullptr);
+  QT_EXPECT_EQ(own->count_flags & kReferenceCountMask, 1u);
+}
+
 QT_TEST(Hearing, ALouderNoiseIsKeptAndAnEqualOneReplacesIt) {
   Agent* agent = NewHearer();
   HeadTrackingController* h = agent->hearing;
@@ -101,6 +149,26 @@ QT_TEST(Hearing, ALouderNoiseIsKeptAndAnEqualOneReplacesIt) {
   QT_EXPECT_EQ(h->interest, 6.0f);
   QT_EXPECT_EQ(a->reference, nullptr);  // no longer held by the hearer
   QT_EXPECT_EQ(b->reference->count_flags & kReferenceCountMask, 2u);
+}
+
+QT_TEST(Hearing, TheTimeIsTheSourcesClockAtTheNoise) {
+  // An equally loud noise replaces the time held with its own; a quieter one leaves it.
+  Agent* agent = NewHearer();
+  struct Case {
+    const char* label;
+    s32 now;
+    f32 loudness;
+    f32 time_held;
+  } cases[] = {{"first", 40, 5.0f, 40.0f}, {"as loud", 90, 5.0f, 90.0f}, {"quieter", 120, 4.0f, 90.0f}};
+  for (const Case& c : cases) {
+    InstanceContext* source = qt::NewContext(nullptr);
+    TimeClock* clock = GetContextClock(source);
+    const s32 saved = clock->time;
+    clock->time = c.now;
+    Hear(agent, source, c.loudness);
+    clock->time = saved;
+    if (agent->hearing->target_time != c.time_held) QT_FAIL(c.label);
+  }
 }
 
 QT_TEST(Hearing, WhatStopsTheHearingStep) {
@@ -154,6 +222,37 @@ QT_TEST(Hearing, HeadTrackingStartsUnlessAlreadyBound) {
   }
 }
 
+QT_TEST(Hearing, ARecordWithoutSettingsHearsAsWithSettingsByteZero) {
+  // Not deaf, and no look mode: bit 29 of the joints word is cleared as with byte 63 at 0.
+  Agent* agent = NewHearer();
+  agent->hearing->settings = nullptr;
+  agent->hearing->joints = (1u << 29) | kHeadBound;
+  Hear(agent, qt::NewContext(nullptr), 1.0f);
+  QT_EXPECT_TRUE(agent->hearing->target != nullptr);
+  QT_EXPECT_EQ(agent->hearing->joints, kHeadBound);
+}
+
+QT_TEST(Hearing, TheStepStartsTrackingUnlessItWasActiveAndBound) {
+  // The hearing step alone, as its other callers run it: the state before it decides.
+  struct Case {
+    const char* label;
+    u64 state;
+    u64 state_after;  // the active and start-cleared bits
+  } cases[] = {
+      {"inactive and bound: started", 0, kHeadActive},
+      {"active and bound: left as it was", kHeadActive | kHeadStartCleared, kHeadActive | kHeadStartCleared},
+  };
+  for (const Case& c : cases) {
+    Agent* agent = NewHearer();
+    agent->hearing->state = c.state;
+    agent->hearing->joints = kHeadBound;
+    ReferenceRecord* holder = AddReference(qt::NewContext(nullptr));
+    NoiseEvent* noise = InitNoiseEvent(static_cast<NoiseEvent*>(MemoryAllocate(sizeof(NoiseEvent))), &holder, 2, 1.0f);
+    HearNoise(agent->hearing, noise, agent);
+    if ((agent->hearing->state & (kHeadActive | kHeadStartCleared)) != c.state_after) QT_FAIL(c.label);
+  }
+}
+
 QT_TEST(Hearing, OnlyANoiseTriggerSendsATriggerMessage) {
   struct Case {
     const char* label;
@@ -173,6 +272,28 @@ QT_TEST(Hearing, OnlyANoiseTriggerSendsATriggerMessage) {
     QT_EXPECT_EQ(e->message_id, 0x1234u);
     QT_EXPECT_EQ(e->node_classes, 2u);
     QT_EXPECT_EQ(HolderTarget(&e->sender), static_cast<void*>(source));
+    // The noise is gone: the source is held by the hearing record (twice) and the trigger message.
+    QT_ASSERT_NE(source->reference, nullptr);
+    QT_EXPECT_EQ(source->reference->count_flags & kReferenceCountMask, 3u);
+  }
+}
+
+QT_TEST(ScriptEvents, TheStartFlagIsTheCallersBitZero) {
+  // The record comes from the heap as it was left: bit 0 is the flag given, whatever it held.
+  struct Case {
+    const char* label;
+    u8 before;
+    u32 flag;
+    u8 bit;
+  } cases[] = {{"cleared over a set bit", 1, 0xFFFFFFFEu, 0}, {"set over a clear bit", 0, 3, 1}};
+  for (const Case& c : cases) {
+    InstanceContext* sender = qt::NewContext(nullptr);
+    ReferenceRecord* holder = AddReference(sender);
+    auto* record = static_cast<ScriptEventCaller*>(MemoryAllocate(28));
+    record->flag = c.before;
+    const u16 starter = 7;
+    ScriptEventCaller* e = InitScriptEventCaller(record, &starter, 0, c.flag, &holder, nullptr, 2);
+    if ((e->flag & 1u) != c.bit) QT_FAIL(c.label);
   }
 }
 

@@ -2,6 +2,7 @@
 // axes and offset, the emitters they make (on the particle code) and their handles, and the
 // decal's chance and jitter draws.
 #include "game/core/heap.h"
+#include "game/core/object_place.h"
 #include "game/core/math/random.h"
 #include "game/core/math/vector.h"
 #include "game/instances/instance_context.h"
@@ -50,6 +51,21 @@ QT_TEST(JointMatrix, WhichMatrixAJointIndexGives) {
   }
   InstanceContext* plain = qt::NewPlacedContext(nullptr, 1.0f, 0.0f, 0.0f);  // no model at all
   QT_EXPECT_EQ(GetJointWorldMatrix(plain, 0), &plain->place->matrix);
+}
+
+QT_TEST(JointMatrix, ThePlacementIsBroughtUpToDateFirst) {
+  // A place moved since its matrix was made: the matrix given carries the new position.
+  struct Case {
+    const char* label;
+    u32 joint;
+  } cases[] = {{"the instance itself", 63}, {"no model", 0}};
+  for (const Case& c : cases) {
+    InstanceContext* x = qt::NewPlacedContext(nullptr, 1.0f, 0.0f, 0.0f);
+    RotateAndTranslate(x->place);
+    const Vector4 moved = {8.0f, 0.0f, 0.0f, 1.0f};
+    x->place->MoveTo(&moved);
+    if (GetJointWorldMatrix(x, c.joint)->m[12] != 8.0f) QT_FAIL(c.label);
+  }
 }
 
 QT_TEST(EmissionMatrix, AxisModesAndOffsets) {
@@ -137,6 +153,41 @@ QT_TEST(Decals, TheChanceAgainstTheDraw) {
     qt::SeedLibraryRandom(c.seed);
     DropJitteredDecal(x, 0, &at, c.chance);
     QT_EXPECT_EQ(LevelDecals()->live_count, c.decals);
+  }
+}
+
+QT_TEST(Decals, TheDecalStandsAtThePositionJitteredInXAndZ) {
+  // Laid as the identity's rows give it, at the position moved by 0.4 of the two draws after the
+  // chance's (x and z; y's draw is taken and scaled by 0).
+  InstanceContext* x = qt::NewContext(qt::NewTestChunk());
+  qt::UseDecalView(x->chunk);
+  const Vector4 at = {1.0f, 2.0f, 3.0f, 1.0f};
+  struct Case {
+    const char* label;
+    u32 seed;
+  } cases[] = {{"seed 0", 0}, {"seed 12345", 12345}};
+  for (const Case& c : cases) {
+    qt::SeedLibraryRandom(c.seed);
+    GetRandFloat();
+    const f32 r1 = FUN_0018c880();
+    FUN_0018c880();
+    const f32 r3 = FUN_0018c880();
+    qt::StartDecals();
+    qt::SeedLibraryRandom(c.seed);
+    DropJitteredDecal(x, 0, &at, 1.0f);
+    const DecalBlock dropped = LevelDecals()->blocks[0];
+    if (dropped.count != 1) QT_FAIL(c.label);
+    QT_EXPECT_BITS(dropped.places[0].x, 1.0f + 0.4f * 1.0f * r1);
+    QT_EXPECT_BITS(dropped.places[0].y, 2.0f + 0.09f);
+    QT_EXPECT_BITS(dropped.places[0].z, 3.0f + 0.4f * 1.0f * r3);
+    qt::StartDecals();
+    DecalRequest r = qt::DecalAt(1.0f, 2.0f, 3.0f, x->chunk);
+    r.normal = Vector4{0.0f, 1.0f, 0.0f, 0.0f};
+    r.forward = Vector4{0.0f, 0.0f, 1.0f, 0.0f};
+    AddDecal(LevelDecals(), &r);
+    for (u32 i = 0; i < 8; ++i) {
+      if (dropped.frames[0][i] != LevelDecals()->blocks[0].frames[0][i]) QT_FAIL(c.label);
+    }
   }
 }
 

@@ -482,7 +482,7 @@ QT_TEST(RouteGraph, APathThroughPoint255EndsThere) {
       {"through 254", 254, {256, 254, 299}, 3},
   };
   for (const Case& k : cases) {
-    static qt::RoutePointSpec points[300];
+    qt::RoutePointSpec points[300];  // on the stack: the module's statics are full
     for (u32 i = 0; i < 300; ++i) points[i] = {static_cast<f32>(i), 0, 0};
     const qt::RouteLinkSpec links[] = {{299, k.through}, {k.through, 256}};
     RouteGraph* g = qt::NewRouteGraph();
