@@ -1195,8 +1195,8 @@ QT_TEST(FlowStep, PauseReasons) {
 // rules; in Paused and Gallery a load or a save from the pause (saving 4, 6) keeps the page at
 // once, pages 4-7 stay and the other notices wait; then bit 56, 59, 57 (57 only while saving),
 // autosaving (3) alone gives 0 untouched; the rest from the stream service and the pad (the pad's
-// page when paused, else state bit 31). A paused call that finds its page shows nothing; a pause
-// that begins keeps the state to return to and stops the world.
+// page when paused, else state bit 31). A page shown hides layout 43; a paused call that finds its
+// page shows nothing; a pause that begins keeps the state to return to and stops the world.
 QT_TEST(FlowStep, PauseReasonsInOrder) {
   struct Case {
     const char* label;
@@ -1233,7 +1233,10 @@ QT_TEST(FlowStep, PauseReasonsInOrder) {
     qt::KitController k = qt::NewController();
     qt::Enter(k, gs::kPlaying);
     static const u32 kPageLayouts[] = {12, 15, 16, 17, 18, 19, 20, 21};
-    if (!qt::OwnLayoutGroups(k, kPageLayouts)) QT_FAIL("groups");
+    constexpr u64 kOwn43 = 1ull << 37;
+    if (!qt::OwnLayoutGroups(k, kPageLayouts, kOwn43)) QT_FAIL("groups");
+    ControllerField<u64>(k.controller, gc::kLayouts + 8 * 43) = kOwn43;
+    ShowGroups(k.controller, kOwn43, 0.0f);
     SetStateField(k.controller, state_word::kCurrentShift, 0x3Fu, c.state);
     SetStateField(k.controller, state_word::kWaitingShift, 0x3Fu, gs::kTitle);
     qr::guest::GameState() = 1;
@@ -1250,6 +1253,7 @@ QT_TEST(FlowStep, PauseReasonsInOrder) {
     if (StateField(k.controller, 56, 0xFu) != c.notices_after) QT_FAIL(c.label);
     if (c.layout < 64 && !LayoutComing(k, c.layout)) QT_FAIL(c.label);
     if (c.not_layout < 64 && LayoutComing(k, c.not_layout)) QT_FAIL(c.label);
+    if (Coming(k, 37) != (c.layout >= 64)) QT_FAIL(c.label);  // layout 43 hidden with a page shown
     const bool begins = c.paused == 0 && c.layout < 64;
     if ((StateField(k.controller, state_word::kWaitingShift, 0x3Fu) == c.state) != begins) QT_FAIL(c.label);
     if ((qr::guest::GameState() == 2) != begins) QT_FAIL(c.label);
