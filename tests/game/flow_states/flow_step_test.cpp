@@ -1236,6 +1236,8 @@ QT_TEST(FlowStep, PauseReasonsInOrder) {
     constexpr u64 kOwn43 = 1ull << 37;
     if (!qt::OwnLayoutGroups(k, kPageLayouts, kOwn43)) QT_FAIL("groups");
     ControllerField<u64>(k.controller, gc::kLayouts + 8 * 43) = kOwn43;
+    ControllerField<u64>(k.controller, gc::kLayouts + 8 * 42) = 0;  // its neighbours hide nothing
+    ControllerField<u64>(k.controller, gc::kLayouts + 8 * 44) = 0;
     ShowGroups(k.controller, kOwn43, 0.0f);
     SetStateField(k.controller, state_word::kCurrentShift, 0x3Fu, c.state);
     SetStateField(k.controller, state_word::kWaitingShift, 0x3Fu, gs::kTitle);
