@@ -1153,6 +1153,30 @@ QT_TEST(FlowStep, PausePagesStepByTheFurthestArea) {
   }
 }
 
+// While either of the pause's menus (HUD +6804, +7124) is past Hidden the pad steps no page: pages
+// from 8 stay, the others become 1; a New or Hidden menu leaves the pad its steps.
+QT_TEST(FlowStep, PausePagesWaitForTheMenus) {
+  namespace ws = widget_state;
+  struct Case {
+    u32 offset, state, page, button, next;
+  };
+  static const Case cases[] = {
+      {6804, ws::kShown, 9, 19, 9},       {7124, ws::kAppearing, 5, 16, 1},
+      {7124, ws::kDisappearing, 12, 19, 12}, {6804, ws::kShown, 8, 16, 8},
+      {6804, ws::kHidden, 9, 19, 10},     {7124, ws::kNew, 13, 16, 12},
+      {7124, ws::kHidden, 1, 19, 9},
+  };
+  for (const Case& c : cases) {
+    qt::KitController k = qt::NewController();
+    SetStateField(k.controller, state_word::kPausePageShift, 0xFu, c.page);
+    SetFurthest(k, 20);
+    Widget* menu = HudWidget<Widget>(ControllerHud(k.controller), c.offset);
+    menu->state = (menu->state & ~kWidgetStateMask) | c.state;
+    qt::HoldButtons(k, kButton(c.button));
+    QT_EXPECT_EQ(GameController_PausePage(k.controller), c.next);
+  }
+}
+
 // PauseReason: notice 58 gives page 6 (clearing the notices) and shows its layout; without the
 // stream service the page is 3; with the pad unread 2; page 8 stays; a pause that begins keeps the
 // state to return to and stops the world.
