@@ -1143,7 +1143,7 @@ QT_TEST(FlowStep, PausePagesStepByTheFurthestArea) {
                                {13, 0, 17, 9},  {13, 12, 16, 10}, {13, 19, 16, 11}, {1, 0, 16, 13},
                                {9, 0, 16, 1},   {11, 0, 16, 10},  {5, 0, 64, 1},    {10, 0, 64, 10},
                                {13, 5, 16, 9},  {13, 6, 17, 10},  {13, 13, 16, 11}, {10, 13, 20, 11},
-                               {11, 19, 19, 13}};
+                               {11, 19, 19, 13}, {8, 0, 64, 8},   {7, 0, 64, 1}};
   for (const Case& c : cases) {
     qt::KitController k = qt::NewController();
     SetStateField(k.controller, state_word::kPausePageShift, 0xFu, c.page);
@@ -1164,7 +1164,7 @@ QT_TEST(FlowStep, PausePagesWaitForTheMenus) {
       {6804, ws::kShown, 9, 19, 9},       {7124, ws::kAppearing, 5, 16, 1},
       {7124, ws::kDisappearing, 12, 19, 12}, {6804, ws::kShown, 8, 16, 8},
       {6804, ws::kHidden, 9, 19, 10},     {7124, ws::kNew, 13, 16, 12},
-      {7124, ws::kHidden, 1, 19, 9},
+      {7124, ws::kHidden, 1, 19, 9},     {6804, ws::kShown, 7, 19, 1},
   };
   for (const Case& c : cases) {
     qt::KitController k = qt::NewController();
