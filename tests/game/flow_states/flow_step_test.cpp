@@ -1143,12 +1143,36 @@ QT_TEST(FlowStep, PausePagesStepByTheFurthestArea) {
                                {13, 0, 17, 9},  {13, 12, 16, 10}, {13, 19, 16, 11}, {1, 0, 16, 13},
                                {9, 0, 16, 1},   {11, 0, 16, 10},  {5, 0, 64, 1},    {10, 0, 64, 10},
                                {13, 5, 16, 9},  {13, 6, 17, 10},  {13, 13, 16, 11}, {10, 13, 20, 11},
-                               {11, 19, 19, 13}};
+                               {11, 19, 19, 13}, {8, 0, 64, 8},   {7, 0, 64, 1}};
   for (const Case& c : cases) {
     qt::KitController k = qt::NewController();
     SetStateField(k.controller, state_word::kPausePageShift, 0xFu, c.page);
     SetFurthest(k, c.furthest);
     qt::HoldButtons(k, c.button < 64 ? kButton(c.button) : 0);
+    QT_EXPECT_EQ(GameController_PausePage(k.controller), c.next);
+  }
+}
+
+// While either of the pause's menus (HUD +6804, +7124) is past Hidden the pad steps no page: pages
+// from 8 stay, the others become 1; a New or Hidden menu leaves the pad its steps.
+QT_TEST(FlowStep, PausePagesWaitForTheMenus) {
+  namespace ws = widget_state;
+  struct Case {
+    u32 offset, state, page, button, next;
+  };
+  static const Case cases[] = {
+      {6804, ws::kShown, 9, 19, 9},       {7124, ws::kAppearing, 5, 16, 1},
+      {7124, ws::kDisappearing, 12, 19, 12}, {6804, ws::kShown, 8, 16, 8},
+      {6804, ws::kHidden, 9, 19, 10},     {7124, ws::kNew, 13, 16, 12},
+      {7124, ws::kHidden, 1, 19, 9},     {6804, ws::kShown, 7, 19, 1},
+  };
+  for (const Case& c : cases) {
+    qt::KitController k = qt::NewController();
+    SetStateField(k.controller, state_word::kPausePageShift, 0xFu, c.page);
+    SetFurthest(k, 20);
+    Widget* menu = HudWidget<Widget>(ControllerHud(k.controller), c.offset);
+    menu->state = (menu->state & ~kWidgetStateMask) | c.state;
+    qt::HoldButtons(k, kButton(c.button));
     QT_EXPECT_EQ(GameController_PausePage(k.controller), c.next);
   }
 }
@@ -1188,6 +1212,77 @@ QT_TEST(FlowStep, PauseReasons) {
       if (StateField(k.controller, state_word::kWaitingShift, 0x3Fu) != gs::kPlaying) QT_FAIL(c.label);
       if (qr::guest::GameState() != 2) QT_FAIL(c.label);
     }
+  }
+}
+
+// PauseReason's order and states: bit 58 before every other notice and before the pause's own
+// rules; in Paused and Gallery a load or a save from the pause (saving 4, 6) keeps the page at
+// once, pages 4-7 stay and the other notices wait; then bit 56, 59, 57 (57 only while saving),
+// autosaving (3) alone gives 0 untouched; the rest from the stream service and the pad (the pad's
+// page when paused, else state bit 31). A page shown hides layout 43; a paused call that finds its
+// page shows nothing; a pause that begins keeps the state to return to and stops the world.
+QT_TEST(FlowStep, PauseReasonsInOrder) {
+  struct Case {
+    const char* label;
+    u32 state, notices, saving, stream_word, paused, page_before, bit31;
+    u32 page, stored, notices_after, layout, not_layout;  // 64: none
+  };
+  constexpr u32 P = gs::kPlaying, kP = gs::kPaused, G = gs::kGallery;
+  static const Case cases[] = {
+      {"58 before 56", P, 5, 0, 1, 0, 0, 0, 6, 6, 0, 19, 64},
+      {"58 before a pause's load", kP, 4, 4, 0, 1, 2, 0, 6, 6, 0, 19, 64},
+      {"56 before 59", P, 9, 0, 1, 0, 0, 0, 4, 4, 0, 17, 64},
+      {"59 before 57", P, 10, 6, 1, 0, 0, 0, 7, 7, 0, 20, 64},
+      {"57 while saving 1", P, 2, 1, 1, 0, 0, 0, 5, 5, 0, 18, 64},
+      {"57 while autosaving", P, 2, 3, 1, 0, 0, 0, 5, 5, 0, 18, 64},
+      {"57 idle: the pad's bit", P, 2, 0, 1, 0, 5, 1, 1, 1, 2, 12, 64},
+      {"autosaving keeps the page", P, 0, 3, 1, 0, 5, 1, 0, 5, 0, 64, 12},
+      {"saving 4 is no autosave", P, 0, 4, 1, 0, 5, 1, 1, 1, 0, 12, 64},
+      {"saving 2 is no autosave", P, 0, 2, 1, 0, 5, 1, 1, 1, 0, 12, 64},
+      {"paused, loading saved", kP, 1, 4, 0, 1, 2, 0, 2, 2, 1, 64, 16},
+      {"gallery, saving from pause", G, 8, 6, 0, 1, 2, 0, 2, 2, 8, 64, 16},
+      {"paused, saving 5", kP, 1, 5, 0, 1, 2, 0, 3, 3, 1, 16, 64},
+      {"paused, saving 3", kP, 1, 3, 0, 1, 2, 0, 3, 3, 1, 16, 64},
+      {"paused keeps page 4", kP, 1, 0, 0, 1, 4, 0, 4, 4, 1, 64, 17},
+      {"gallery keeps page 7", G, 1, 0, 0, 1, 7, 0, 7, 7, 1, 64, 20},
+      {"paused drops page 3", kP, 1, 0, 1, 0, 3, 1, 1, 1, 1, 12, 64},
+      {"paused drops page 9", kP, 8, 0, 0, 1, 9, 0, 3, 3, 8, 16, 64},
+      {"movie: 56 is taken", gs::kMovie, 1, 0, 1, 0, 0, 0, 4, 4, 0, 17, 64},
+      {"paused call: the pause page", P, 0, 0, 1, 1, 5, 0, 1, 1, 0, 12, 64},
+      {"paused call, page 9 found", P, 0, 0, 1, 1, 9, 1, 9, 9, 0, 64, 21},
+      {"paused call, 59 found", P, 8, 0, 1, 1, 7, 0, 7, 7, 0, 64, 20},
+      {"begins on 59's page", P, 8, 0, 1, 0, 7, 0, 7, 7, 0, 20, 64},
+  };
+  for (const Case& c : cases) {
+    qt::KitController k = qt::NewController();
+    qt::Enter(k, gs::kPlaying);
+    static const u32 kPageLayouts[] = {12, 15, 16, 17, 18, 19, 20, 21};
+    constexpr u64 kOwn43 = 1ull << 37;
+    if (!qt::OwnLayoutGroups(k, kPageLayouts, kOwn43)) QT_FAIL("groups");
+    ControllerField<u64>(k.controller, gc::kLayouts + 8 * 43) = kOwn43;
+    ControllerField<u64>(k.controller, gc::kLayouts + 8 * 42) = 0;  // its neighbours hide nothing
+    ControllerField<u64>(k.controller, gc::kLayouts + 8 * 44) = 0;
+    ShowGroups(k.controller, kOwn43, 0.0f);
+    SetStateField(k.controller, state_word::kCurrentShift, 0x3Fu, c.state);
+    SetStateField(k.controller, state_word::kWaitingShift, 0x3Fu, gs::kTitle);
+    qr::guest::GameState() = 1;
+    u32* service = static_cast<u32*>(qt::ZeroedBlock(28));
+    service[5] = c.stream_word;
+    qr::guest::StreamService() = GuestAddress(service);
+    SetStateField(k.controller, 56, 0xFu, c.notices);
+    SetStateField(k.controller, 60, 0xFu, c.saving);
+    SetStateField(k.controller, state_word::kPausePageShift, 0xFu, c.page_before);
+    SetStateField(k.controller, state_word::kPadButtonBit, 1u, c.bit31);
+    const u32 page = GameController_PauseReason(k.controller, 0, c.paused);
+    if (page != c.page) QT_FAIL(c.label);
+    if (StateField(k.controller, state_word::kPausePageShift, 0xFu) != c.stored) QT_FAIL(c.label);
+    if (StateField(k.controller, 56, 0xFu) != c.notices_after) QT_FAIL(c.label);
+    if (c.layout < 64 && !LayoutComing(k, c.layout)) QT_FAIL(c.label);
+    if (c.not_layout < 64 && LayoutComing(k, c.not_layout)) QT_FAIL(c.label);
+    if (Coming(k, 37) != (c.layout >= 64)) QT_FAIL(c.label);  // layout 43 hidden with a page shown
+    const bool begins = c.paused == 0 && c.layout < 64;
+    if ((StateField(k.controller, state_word::kWaitingShift, 0x3Fu) == c.state) != begins) QT_FAIL(c.label);
+    if ((qr::guest::GameState() == 2) != begins) QT_FAIL(c.label);
   }
 }
 
