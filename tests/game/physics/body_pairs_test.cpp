@@ -452,6 +452,8 @@ QT_TEST(HullBodyBuoyancy, CornersBelowTheLevel) {
     f32 level, force;
   } cases[] = {{"bottom 0.1 below: none", 0.1f, 0.0f},
                {"bottom 0.5 below: four corners of 1.5", 0.5f, 6.0f},
+               {"bottom one step of a float past 0.1 below: four forces",
+                __builtin_bit_cast(f32, 0x3DCCCCCEu), 1.2f},
                {"all eight deep", 3.0f, 60.0f}};
   for (const auto& c : cases) {
     qt::InitInstanceFramework();
@@ -466,6 +468,48 @@ QT_TEST(HullBodyBuoyancy, CornersBelowTheLevel) {
     FUN_0028fb00_n32(h, c.level);
     QT_EXPECT_NEAR(h->base.rigid.substep_force.y, c.force, 1e-4f);
     if (gm::Abs(h->base.rigid.substep_force.y - c.force) > 1e-4f) QT_FAIL(c.label);
+  }
+}
+
+// The lift is damped by each sunk corner's vertical speed (0.3 of it), from the body's motion as
+// it is when the corner is met (momenta newer than the velocity are brought in first): a fall
+// lifts every corner more, a turn lifts the rising side less and the sinking side more.
+QT_TEST(HullBodyBuoyancy, TheLiftDampedByEachCornersSpeed) {
+  const struct {
+    const char* label;
+    f32 fall;    // downward speed, given as momentum newer than the velocity
+    Vector4 w;   // angular velocity
+    f32 lift, torque_x, torque_z;
+  } cases[] = {
+      {"falling at 1: each corner 1.5 + 0.3", 1.0f, Vector4{0, 0, 0, 1}, 7.2f, 0.0f, 0.0f},
+      {"turning about x: the corners at +z 1.2, at -z 1.8", 0.0f, Vector4{1, 0, 0, 1}, 6.0f,
+       -1.2f, 0.0f},
+      {"turning about z: the corners at +x 1.8, at -x 1.2", 0.0f, Vector4{0, 0, 1, 1}, 6.0f,
+       0.0f, -1.2f},
+  };
+  for (const auto& c : cases) {
+    qt::InitInstanceFramework();
+    qt::InstallBodyClassSlots();
+    qt::NewPhysicsWorld();
+    InstanceContext* owner = qt::NewBodyOwner();
+    const Vector4 lo{-1, 0, -1, 1}, hi{1, 1, 1, 1};
+    SetCollisionBox(&owner->collision, &lo, &hi, 0, 1);
+    auto* h = reinterpret_cast<HullBody*>(FUN_00290880(GamePhysicsWorld(), owner, 0));
+    RigidBody* rb = &h->base.rigid;
+    FUN_00289e88_n32(rb, 2.0f, 1.0f, 1.0f, 1.0f);
+    h->base.buoyancy = 1.5f;
+    FUN_00289368(rb);
+    FUN_00289d80(rb, &c.w);
+    rb->momentum = Vector4{0.0f, -c.fall * rb->mass, 0.0f, 1.0f};
+    rb->flags |= kBodyMomentaNewer;
+    FUN_0028fb00_n32(h, 0.5f);  // the four bottom corners 0.5 under
+    const Vector4& f = rb->substep_force;
+    const Vector4& t = rb->substep_torque;
+    QT_EXPECT_NEAR(f.y, c.lift, 1e-4f);
+    if (gm::Abs(f.y - c.lift) > 1e-4f || f.x != 0.0f || f.z != 0.0f) QT_FAIL(c.label);
+    QT_EXPECT_NEAR(t.x, c.torque_x, 1e-4f);
+    QT_EXPECT_NEAR(t.z, c.torque_z, 1e-4f);
+    if (gm::Abs(t.x - c.torque_x) > 1e-4f || gm::Abs(t.z - c.torque_z) > 1e-4f) QT_FAIL(c.label);
   }
 }
 
