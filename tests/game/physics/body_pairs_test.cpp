@@ -712,6 +712,53 @@ QT_TEST(HullBodyInstances, LinkedInstancesAreNeverMet) {
   }
 }
 
+// An instance neither a body nor in hull collision lifts a hull body whose buoyancy factor is above
+// 0 when its first hull's surface has bit 0x40 clear (water): the body's buoyancy at the top of
+// the instance's world box (0.25: its four bottom corners 0.25 under, 0.75 each at mass 2, factor
+// 1.5).
+QT_TEST(HullBodyInstances, WaterLiftsTheBodyAtTheTopOfItsBox) {
+  const struct {
+    const char* label;
+    u8 surface_flags;
+    f32 buoyancy;
+    u32 instance_flags;
+    f32 lift;
+  } cases[] = {
+      {"water", 0x00, 1.5f, 0, 3.0f},
+      {"water with every other surface bit set", 0xBF, 1.5f, 0, 3.0f},
+      {"a solid surface", 0x40, 1.5f, 0, 0.0f},
+      {"a buoyancy factor of 0", 0x00, 0.0f, 0, 0.0f},
+      {"the default factor -1", 0x00, -1.0f, 0, 0.0f},
+      {"an instance in hull collision is met through its hulls", 0x00, 1.5f, 0x10, 0.0f},
+  };
+  for (const auto& c : cases) {
+    qt::InitInstanceFramework();
+    qt::InstallBodyClassPorts();
+    qt::NewPhysicsWorld();
+    wt::WriteLevels();
+    ChunkData* chunk = qt::NewRecord<ChunkData>();
+    qt::GiveChunkGrid(chunk);
+    InstanceContext* owner = qt::NewBodyOwner();
+    owner->chunk = chunk;
+    qt::GiveBoxHull(owner, Vector4{-1, 0, -1, 1}, Vector4{1, 2, 1, 1});
+    auto* h = reinterpret_cast<HullBody*>(FUN_00290880(GamePhysicsWorld(), owner, 0));
+    h->base.placement_mask = 1;
+    FUN_00289e88_n32(&h->base.rigid, 2.0f, 1.0f, 1.0f, 1.0f);
+    h->base.buoyancy = c.buoyancy;
+    FUN_00289368(&h->base.rigid);
+    InstanceContext* p = wt::NewPlaced(Vector4{0, 0, 0, 1}, Vector4{3, 3.25f, 3, 1}, 1,
+                                       c.instance_flags);
+    qt::GiveBoxHull(p, Vector4{-3, -3, -3, 1}, Vector4{3, 0.25f, 3, 1});
+    AllocateHullSurfaces(&p->collision, 1)[0] = static_cast<u16>(qt::kKitSurface);
+    CollisionSurfaceAt(qt::kKitSurface)->flags = c.surface_flags;
+    wt::Move(p, Vector4{0, 0, 0, 1});
+    qt::SortIntoChunk(chunk, p);
+    FUN_0028fc50(h);
+    QT_EXPECT_NEAR(h->base.rigid.substep_force.y, c.lift, 1e-4f);
+    if (gm::Abs(h->base.rigid.substep_force.y - c.lift) > 1e-4f) QT_FAIL(c.label);
+  }
+}
+
 QT_TEST(BodyPairs, HullBodiesPushEachOtherApartHullByHull) {
   // A's one box hull (-1, 0, -1) to (1, 1, 1) and B's two of the same size 0.8 above: each pair
   // pushes A down and B up, and each side is told the other's hull index.
