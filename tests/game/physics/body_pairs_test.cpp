@@ -759,6 +759,43 @@ QT_TEST(HullBodyInstances, WaterLiftsTheBodyAtTheTopOfItsBox) {
   }
 }
 
+// The instance pass meets at most the query's first 20 instances: water volumes alike, each
+// lifting the body by 3 (as above), lift 20 x 3 however many more are near.
+QT_TEST(HullBodyInstances, OnlyTheQuerysFirstTwentyAreMet) {
+  const struct {
+    const char* label;
+    u32 volumes;
+    f32 lift;
+  } cases[] = {{"19 volumes", 19, 57.0f}, {"20 volumes", 20, 60.0f}, {"21 volumes", 21, 60.0f}};
+  for (const auto& c : cases) {
+    qt::InitInstanceFramework();
+    qt::InstallBodyClassPorts();
+    qt::NewPhysicsWorld();
+    wt::WriteLevels();
+    ChunkData* chunk = qt::NewRecord<ChunkData>();
+    qt::GiveChunkGrid(chunk);
+    InstanceContext* owner = qt::NewBodyOwner();
+    owner->chunk = chunk;
+    qt::GiveBoxHull(owner, Vector4{-1, 0, -1, 1}, Vector4{1, 2, 1, 1});
+    auto* h = reinterpret_cast<HullBody*>(FUN_00290880(GamePhysicsWorld(), owner, 0));
+    h->base.placement_mask = 1;
+    FUN_00289e88_n32(&h->base.rigid, 2.0f, 1.0f, 1.0f, 1.0f);
+    h->base.buoyancy = 1.5f;
+    FUN_00289368(&h->base.rigid);
+    CollisionSurfaceAt(qt::kKitSurface)->flags = 0;
+    for (u32 k = 0; k < c.volumes; ++k) {
+      InstanceContext* p = wt::NewPlaced(Vector4{0, 0, 0, 1}, Vector4{3, 3.25f, 3, 1}, 1, 0);
+      qt::GiveBoxHull(p, Vector4{-3, -3, -3, 1}, Vector4{3, 0.25f, 3, 1});
+      AllocateHullSurfaces(&p->collision, 1)[0] = static_cast<u16>(qt::kKitSurface);
+      wt::Move(p, Vector4{0, 0, 0, 1});
+      qt::SortIntoChunk(chunk, p);
+    }
+    FUN_0028fc50(h);
+    QT_EXPECT_NEAR(h->base.rigid.substep_force.y, c.lift, 1e-3f);
+    if (gm::Abs(h->base.rigid.substep_force.y - c.lift) > 1e-3f) QT_FAIL(c.label);
+  }
+}
+
 QT_TEST(BodyPairs, HullBodiesPushEachOtherApartHullByHull) {
   // A's one box hull (-1, 0, -1) to (1, 1, 1) and B's two of the same size 0.8 above: each pair
   // pushes A down and B up, and each side is told the other's hull index.
