@@ -705,10 +705,20 @@ QT_TEST(HullBodyInstances, LinkedInstancesAreNeverMet) {
     qt::SortIntoChunk(chunk, p);
     if (c.link == 1) p->attachment_parent = owner;
     if (c.link == 2) p->collision.skip_partner = GuestAddress(owner);
+    h->base.rigid.touched = 123;
+    h->base.rigid.angular_momentum = Vector4{0, 0.0005f, 0, 1};  // below the contact drag
     FUN_0028fc50(h);
     if (h->hull_count != 1) QT_FAIL(c.label);  // built on first use
-    if ((h->base.rigid.touched == GuestAddress(p)) != c.touched) QT_FAIL(c.label);
+    if (h->base.rigid.touched != (c.touched ? GuestAddress(p) : 0u)) QT_FAIL(c.label);
     if ((DynamicBodyPosition(&h->base)->y > -0.2f) != c.touched) QT_FAIL(c.label);
+    if (((h->base.rigid.flags & kBodyTouchedOther) != 0) != c.touched) QT_FAIL(c.label);
+    if ((h->base.rigid.angular_momentum.y == 0.0f) != c.touched) QT_FAIL(c.label);
+    if (!c.touched) continue;
+    // Half of the 0.2 push-out through the budget; the owner placed at the body's centre before
+    // the pair was tried.
+    QT_EXPECT_NEAR(DynamicBodyPosition(&h->base)->y, -0.15f, 1e-5f);
+    QT_EXPECT_NEAR(owner->place->matrix.m[13], -0.2f, 1e-5f);
+    QT_EXPECT_EQ(FUN_0028fec0(h, p), 1);
   }
 }
 
