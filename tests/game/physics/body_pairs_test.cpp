@@ -806,6 +806,42 @@ QT_TEST(HullBodyInstances, OnlyTheQuerysFirstTwentyAreMet) {
   }
 }
 
+// The pass queries the box of all the body's hulls: an instance under its second hull only (4 to
+// the side of the first) is met; a body without hulls does nothing, its touched word kept.
+QT_TEST(HullBodyInstances, TheQueryCoversEveryHull) {
+  const struct {
+    const char* label;
+    u32 hulls;
+    bool touched;
+  } cases[] = {{"two hulls, the instance under the second", 2, true},
+               {"no hulls", 0, false}};
+  for (const auto& c : cases) {
+    qt::InitInstanceFramework();
+    qt::InstallBodyClassPorts();
+    qt::NewPhysicsWorld();
+    wt::WriteLevels();
+    ChunkData* chunk = qt::NewRecord<ChunkData>();
+    qt::GiveChunkGrid(chunk);
+    InstanceContext* owner = qt::NewBodyOwner();
+    owner->chunk = chunk;
+    const BoundingBox two[2] = {Box(Vector4{-1, 0, -1, 1}, Vector4{1, 1, 1, 1}),
+                                Box(Vector4{4, 0, -1, 1}, Vector4{6, 1, 1, 1})};
+    if (c.hulls != 0) qt::GiveModelHulls(owner, two, c.hulls);
+    auto* h = reinterpret_cast<HullBody*>(FUN_00290880(GamePhysicsWorld(), owner, 0));
+    h->base.placement_mask = 1;
+    FUN_00289368(&h->base.rigid);
+    InstanceContext* p = wt::NewPlaced(Vector4{5, 0, 0, 1}, Vector4{1.5f, 0.25f, 1.5f, 1}, 1, 0x10);
+    qt::GiveBoxHull(p, Vector4{-1.5f, -0.5f, -1.5f, 1}, Vector4{1.5f, 0.2f, 1.5f, 1});
+    wt::Move(p, Vector4{5, 0, 0, 1});
+    qt::SortIntoChunk(chunk, p);
+    h->base.rigid.touched = 123;
+    FUN_0028fc50(h);
+    QT_EXPECT_EQ(h->hull_count, static_cast<s32>(c.hulls));
+    QT_EXPECT_EQ(h->base.rigid.touched, c.touched ? GuestAddress(p) : 123u);
+    if (h->base.rigid.touched != (c.touched ? GuestAddress(p) : 123u)) QT_FAIL(c.label);
+  }
+}
+
 QT_TEST(BodyPairs, HullBodiesPushEachOtherApartHullByHull) {
   // A's one box hull (-1, 0, -1) to (1, 1, 1) and B's two of the same size 0.8 above: each pair
   // pushes A down and B up, and each side is told the other's hull index.
