@@ -513,6 +513,27 @@ QT_TEST(HullBodyBuoyancy, TheLiftDampedByEachCornersSpeed) {
   }
 }
 
+// Without lift (factor 0) a corner's force is the drag alone: -0.3 (0xBE99999A) x its vertical
+// speed, to the bit; four corners falling at 1 sum 0.3 four times.
+QT_TEST(HullBodyBuoyancy, TheDragAloneToTheBit) {
+  qt::InitInstanceFramework();
+  qt::InstallBodyClassSlots();
+  qt::NewPhysicsWorld();
+  InstanceContext* owner = qt::NewBodyOwner();
+  const Vector4 lo{-1, 0, -1, 1}, hi{1, 1, 1, 1};
+  SetCollisionBox(&owner->collision, &lo, &hi, 0, 1);
+  auto* h = reinterpret_cast<HullBody*>(FUN_00290880(GamePhysicsWorld(), owner, 0));
+  RigidBody* rb = &h->base.rigid;
+  FUN_00289e88_n32(rb, 2.0f, 1.0f, 1.0f, 1.0f);
+  h->base.buoyancy = 0.0f;
+  FUN_00289368(rb);
+  rb->momentum = Vector4{0.0f, -rb->mass, 0.0f, 1.0f};
+  rb->flags |= kBodyMomentaNewer;
+  FUN_0028fb00_n32(h, 0.5f);
+  const f32 drag = -__builtin_bit_cast(f32, 0xBE99999Au);
+  QT_EXPECT_BITS(rb->substep_force.y, ((drag + drag) + drag) + drag);
+}
+
 namespace {
 
 // An owner in the chunk's grid at `at` (found by the bodies' queries) whose box spans lo..hi,
