@@ -450,11 +450,13 @@ QT_TEST(HullBodyBuoyancy, CornersBelowTheLevel) {
   const struct {
     const char* label;
     f32 level, force;
+    f32 raised = 0.0f;  // the place moved up since its matrix was last made
   } cases[] = {{"bottom 0.1 below: none", 0.1f, 0.0f},
                {"bottom 0.5 below: four corners of 1.5", 0.5f, 6.0f},
                {"bottom one step of a float past 0.1 below: four forces",
                 __builtin_bit_cast(f32, 0x3DCCCCCEu), 1.2f},
-               {"all eight deep", 3.0f, 60.0f}};
+               {"all eight deep", 3.0f, 60.0f},
+               {"raised 0.3 since its matrix was made: bottom 0.2 below", 0.5f, 2.4f, 0.3f}};
   for (const auto& c : cases) {
     qt::InitInstanceFramework();
     qt::InstallBodyClassSlots();
@@ -465,6 +467,8 @@ QT_TEST(HullBodyBuoyancy, CornersBelowTheLevel) {
     auto* h = reinterpret_cast<HullBody*>(FUN_00290880(GamePhysicsWorld(), owner, 0));
     FUN_00289e88_n32(&h->base.rigid, 2.0f, 1.0f, 1.0f, 1.0f);
     h->base.buoyancy = 1.5f;
+    const Vector4 raised{0.0f, c.raised, 0.0f, 1.0f};
+    owner->place->MoveTo(&raised);
     FUN_0028fb00_n32(h, c.level);
     QT_EXPECT_NEAR(h->base.rigid.substep_force.y, c.force, 1e-4f);
     if (gm::Abs(h->base.rigid.substep_force.y - c.force) > 1e-4f) QT_FAIL(c.label);
