@@ -758,11 +758,13 @@ QT_TEST(HullBodyInstances, WaterLiftsTheBodyAtTheTopOfItsBox) {
     f32 buoyancy;
     u32 instance_flags;
     f32 lift;
+    f32 fall = 0.0f;  // downward speed, given as momentum
   } cases[] = {
       {"water", 0x00, 1.5f, 0, 3.0f},
       {"water with every other surface bit set", 0xBF, 1.5f, 0, 3.0f},
       {"a solid surface", 0x40, 1.5f, 0, 0.0f},
-      {"a buoyancy factor of 0", 0x00, 0.0f, 0, 0.0f},
+      {"a buoyancy factor of 0.5", 0x00, 0.5f, 0, 1.0f},
+      {"a buoyancy factor of 0, falling: not even the drag", 0x00, 0.0f, 0, 0.0f, 1.0f},
       {"the default factor -1", 0x00, -1.0f, 0, 0.0f},
       {"an instance in hull collision is met through its hulls", 0x00, 1.5f, 0x10, 0.0f},
   };
@@ -781,6 +783,8 @@ QT_TEST(HullBodyInstances, WaterLiftsTheBodyAtTheTopOfItsBox) {
     FUN_00289e88_n32(&h->base.rigid, 2.0f, 1.0f, 1.0f, 1.0f);
     h->base.buoyancy = c.buoyancy;
     FUN_00289368(&h->base.rigid);
+    h->base.rigid.momentum = Vector4{0.0f, -c.fall * h->base.rigid.mass, 0.0f, 1.0f};
+    h->base.rigid.flags |= kBodyMomentaNewer;
     InstanceContext* p = wt::NewPlaced(Vector4{0, 0, 0, 1}, Vector4{3, 3.25f, 3, 1}, 1,
                                        c.instance_flags);
     qt::GiveBoxHull(p, Vector4{-3, -3, -3, 1}, Vector4{3, 0.25f, 3, 1});
