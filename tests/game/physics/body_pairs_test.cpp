@@ -555,9 +555,13 @@ QT_TEST(HullBodyBuoyancy, CornersBelowTheLevel) {
   const struct {
     const char* label;
     f32 level, force;
+    f32 raised = 0.0f;  // the place moved up since its matrix was last made
   } cases[] = {{"bottom 0.1 below: none", 0.1f, 0.0f},
                {"bottom 0.5 below: four corners of 1.5", 0.5f, 6.0f},
-               {"all eight deep", 3.0f, 60.0f}};
+               {"bottom one step of a float past 0.1 below: four forces",
+                __builtin_bit_cast(f32, 0x3DCCCCCEu), 1.2f},
+               {"all eight deep", 3.0f, 60.0f},
+               {"raised 0.3 since its matrix was made: bottom 0.2 below", 0.5f, 2.4f, 0.3f}};
   for (const auto& c : cases) {
     qt::InitInstanceFramework();
     qt::InstallBodyClassSlots();
@@ -568,10 +572,75 @@ QT_TEST(HullBodyBuoyancy, CornersBelowTheLevel) {
     auto* h = reinterpret_cast<HullBody*>(FUN_00290880(GamePhysicsWorld(), owner, 0));
     FUN_00289e88_n32(&h->base.rigid, 2.0f, 1.0f, 1.0f, 1.0f);
     h->base.buoyancy = 1.5f;
+    const Vector4 raised{0.0f, c.raised, 0.0f, 1.0f};
+    owner->place->MoveTo(&raised);
     FUN_0028fb00_n32(h, c.level);
     QT_EXPECT_NEAR(h->base.rigid.substep_force.y, c.force, 1e-4f);
     if (gm::Abs(h->base.rigid.substep_force.y - c.force) > 1e-4f) QT_FAIL(c.label);
   }
+}
+
+// The lift is damped by each sunk corner's vertical speed (0.3 of it), from the body's motion as
+// it is when the corner is met (momenta newer than the velocity are brought in first): a fall
+// lifts every corner more, a turn lifts the rising side less and the sinking side more.
+QT_TEST(HullBodyBuoyancy, TheLiftDampedByEachCornersSpeed) {
+  const struct {
+    const char* label;
+    f32 fall;    // downward speed, given as momentum newer than the velocity
+    Vector4 w;   // angular velocity
+    f32 lift, torque_x, torque_z;
+  } cases[] = {
+      {"falling at 1: each corner 1.5 + 0.3", 1.0f, Vector4{0, 0, 0, 1}, 7.2f, 0.0f, 0.0f},
+      {"turning about x: the corners at +z 1.2, at -z 1.8", 0.0f, Vector4{1, 0, 0, 1}, 6.0f,
+       -1.2f, 0.0f},
+      {"turning about z: the corners at +x 1.8, at -x 1.2", 0.0f, Vector4{0, 0, 1, 1}, 6.0f,
+       0.0f, -1.2f},
+  };
+  for (const auto& c : cases) {
+    qt::InitInstanceFramework();
+    qt::InstallBodyClassSlots();
+    qt::NewPhysicsWorld();
+    InstanceContext* owner = qt::NewBodyOwner();
+    const Vector4 lo{-1, 0, -1, 1}, hi{1, 1, 1, 1};
+    SetCollisionBox(&owner->collision, &lo, &hi, 0, 1);
+    auto* h = reinterpret_cast<HullBody*>(FUN_00290880(GamePhysicsWorld(), owner, 0));
+    RigidBody* rb = &h->base.rigid;
+    FUN_00289e88_n32(rb, 2.0f, 1.0f, 1.0f, 1.0f);
+    h->base.buoyancy = 1.5f;
+    FUN_00289368(rb);
+    FUN_00289d80(rb, &c.w);
+    rb->momentum = Vector4{0.0f, -c.fall * rb->mass, 0.0f, 1.0f};
+    rb->flags |= kBodyMomentaNewer;
+    FUN_0028fb00_n32(h, 0.5f);  // the four bottom corners 0.5 under
+    const Vector4& f = rb->substep_force;
+    const Vector4& t = rb->substep_torque;
+    QT_EXPECT_NEAR(f.y, c.lift, 1e-4f);
+    if (gm::Abs(f.y - c.lift) > 1e-4f || f.x != 0.0f || f.z != 0.0f) QT_FAIL(c.label);
+    QT_EXPECT_NEAR(t.x, c.torque_x, 1e-4f);
+    QT_EXPECT_NEAR(t.z, c.torque_z, 1e-4f);
+    if (gm::Abs(t.x - c.torque_x) > 1e-4f || gm::Abs(t.z - c.torque_z) > 1e-4f) QT_FAIL(c.label);
+  }
+}
+
+// Without lift (factor 0) a corner's force is the drag alone: -0.3 (0xBE99999A) x its vertical
+// speed, to the bit; four corners falling at 1 sum 0.3 four times.
+QT_TEST(HullBodyBuoyancy, TheDragAloneToTheBit) {
+  qt::InitInstanceFramework();
+  qt::InstallBodyClassSlots();
+  qt::NewPhysicsWorld();
+  InstanceContext* owner = qt::NewBodyOwner();
+  const Vector4 lo{-1, 0, -1, 1}, hi{1, 1, 1, 1};
+  SetCollisionBox(&owner->collision, &lo, &hi, 0, 1);
+  auto* h = reinterpret_cast<HullBody*>(FUN_00290880(GamePhysicsWorld(), owner, 0));
+  RigidBody* rb = &h->base.rigid;
+  FUN_00289e88_n32(rb, 2.0f, 1.0f, 1.0f, 1.0f);
+  h->base.buoyancy = 0.0f;
+  FUN_00289368(rb);
+  rb->momentum = Vector4{0.0f, -rb->mass, 0.0f, 1.0f};
+  rb->flags |= kBodyMomentaNewer;
+  FUN_0028fb00_n32(h, 0.5f);
+  const f32 drag = -__builtin_bit_cast(f32, 0xBE99999Au);
+  QT_EXPECT_BITS(rb->substep_force.y, ((drag + drag) + drag) + drag);
 }
 
 namespace {
@@ -766,10 +835,144 @@ QT_TEST(HullBodyInstances, LinkedInstancesAreNeverMet) {
     qt::SortIntoChunk(chunk, p);
     if (c.link == 1) p->attachment_parent = owner;
     if (c.link == 2) p->collision.skip_partner = GuestAddress(owner);
+    h->base.rigid.touched = 123;
+    h->base.rigid.angular_momentum = Vector4{0, 0.0005f, 0, 1};  // below the contact drag
     FUN_0028fc50(h);
     if (h->hull_count != 1) QT_FAIL(c.label);  // built on first use
-    if ((h->base.rigid.touched == GuestAddress(p)) != c.touched) QT_FAIL(c.label);
+    if (h->base.rigid.touched != (c.touched ? GuestAddress(p) : 0u)) QT_FAIL(c.label);
     if ((DynamicBodyPosition(&h->base)->y > -0.2f) != c.touched) QT_FAIL(c.label);
+    if (((h->base.rigid.flags & kBodyTouchedOther) != 0) != c.touched) QT_FAIL(c.label);
+    if ((h->base.rigid.angular_momentum.y == 0.0f) != c.touched) QT_FAIL(c.label);
+    if (!c.touched) continue;
+    // Half of the 0.2 push-out through the budget; the owner placed at the body's centre before
+    // the pair was tried.
+    QT_EXPECT_NEAR(DynamicBodyPosition(&h->base)->y, -0.15f, 1e-5f);
+    QT_EXPECT_NEAR(owner->place->matrix.m[13], -0.2f, 1e-5f);
+    QT_EXPECT_EQ(FUN_0028fec0(h, p), 1);
+  }
+}
+
+// An instance neither a body nor in hull collision lifts a hull body whose buoyancy factor is above
+// 0 when its first hull's surface has bit 0x40 clear (water): the body's buoyancy at the top of
+// the instance's world box (0.25: its four bottom corners 0.25 under, 0.75 each at mass 2, factor
+// 1.5).
+QT_TEST(HullBodyInstances, WaterLiftsTheBodyAtTheTopOfItsBox) {
+  const struct {
+    const char* label;
+    u8 surface_flags;
+    f32 buoyancy;
+    u32 instance_flags;
+    f32 lift;
+    f32 fall = 0.0f;  // downward speed, given as momentum
+  } cases[] = {
+      {"water", 0x00, 1.5f, 0, 3.0f},
+      {"water with every other surface bit set", 0xBF, 1.5f, 0, 3.0f},
+      {"a solid surface", 0x40, 1.5f, 0, 0.0f},
+      {"a buoyancy factor of 0.5", 0x00, 0.5f, 0, 1.0f},
+      {"a buoyancy factor of 0, falling: not even the drag", 0x00, 0.0f, 0, 0.0f, 1.0f},
+      {"the default factor -1", 0x00, -1.0f, 0, 0.0f},
+      {"an instance in hull collision is met through its hulls", 0x00, 1.5f, 0x10, 0.0f},
+  };
+  for (const auto& c : cases) {
+    qt::InitInstanceFramework();
+    qt::InstallBodyClassPorts();
+    qt::NewPhysicsWorld();
+    wt::WriteLevels();
+    ChunkData* chunk = qt::NewRecord<ChunkData>();
+    qt::GiveChunkGrid(chunk);
+    InstanceContext* owner = qt::NewBodyOwner();
+    owner->chunk = chunk;
+    qt::GiveBoxHull(owner, Vector4{-1, 0, -1, 1}, Vector4{1, 2, 1, 1});
+    auto* h = reinterpret_cast<HullBody*>(FUN_00290880(GamePhysicsWorld(), owner, 0));
+    h->base.placement_mask = 1;
+    FUN_00289e88_n32(&h->base.rigid, 2.0f, 1.0f, 1.0f, 1.0f);
+    h->base.buoyancy = c.buoyancy;
+    FUN_00289368(&h->base.rigid);
+    h->base.rigid.momentum = Vector4{0.0f, -c.fall * h->base.rigid.mass, 0.0f, 1.0f};
+    h->base.rigid.flags |= kBodyMomentaNewer;
+    InstanceContext* p = wt::NewPlaced(Vector4{0, 0, 0, 1}, Vector4{3, 3.25f, 3, 1}, 1,
+                                       c.instance_flags);
+    qt::GiveBoxHull(p, Vector4{-3, -3, -3, 1}, Vector4{3, 0.25f, 3, 1});
+    AllocateHullSurfaces(&p->collision, 1)[0] = static_cast<u16>(qt::kKitSurface);
+    CollisionSurfaceAt(qt::kKitSurface)->flags = c.surface_flags;
+    wt::Move(p, Vector4{0, 0, 0, 1});
+    qt::SortIntoChunk(chunk, p);
+    FUN_0028fc50(h);
+    QT_EXPECT_NEAR(h->base.rigid.substep_force.y, c.lift, 1e-4f);
+    if (gm::Abs(h->base.rigid.substep_force.y - c.lift) > 1e-4f) QT_FAIL(c.label);
+  }
+}
+
+// The instance pass meets at most the query's first 20 instances: water volumes alike, each
+// lifting the body by 3 (as above), lift 20 x 3 however many more are near.
+QT_TEST(HullBodyInstances, OnlyTheQuerysFirstTwentyAreMet) {
+  const struct {
+    const char* label;
+    u32 volumes;
+    f32 lift;
+  } cases[] = {{"19 volumes", 19, 57.0f}, {"20 volumes", 20, 60.0f}, {"21 volumes", 21, 60.0f}};
+  for (const auto& c : cases) {
+    qt::InitInstanceFramework();
+    qt::InstallBodyClassPorts();
+    qt::NewPhysicsWorld();
+    wt::WriteLevels();
+    ChunkData* chunk = qt::NewRecord<ChunkData>();
+    qt::GiveChunkGrid(chunk);
+    InstanceContext* owner = qt::NewBodyOwner();
+    owner->chunk = chunk;
+    qt::GiveBoxHull(owner, Vector4{-1, 0, -1, 1}, Vector4{1, 2, 1, 1});
+    auto* h = reinterpret_cast<HullBody*>(FUN_00290880(GamePhysicsWorld(), owner, 0));
+    h->base.placement_mask = 1;
+    FUN_00289e88_n32(&h->base.rigid, 2.0f, 1.0f, 1.0f, 1.0f);
+    h->base.buoyancy = 1.5f;
+    FUN_00289368(&h->base.rigid);
+    CollisionSurfaceAt(qt::kKitSurface)->flags = 0;
+    for (u32 k = 0; k < c.volumes; ++k) {
+      InstanceContext* p = wt::NewPlaced(Vector4{0, 0, 0, 1}, Vector4{3, 3.25f, 3, 1}, 1, 0);
+      qt::GiveBoxHull(p, Vector4{-3, -3, -3, 1}, Vector4{3, 0.25f, 3, 1});
+      AllocateHullSurfaces(&p->collision, 1)[0] = static_cast<u16>(qt::kKitSurface);
+      wt::Move(p, Vector4{0, 0, 0, 1});
+      qt::SortIntoChunk(chunk, p);
+    }
+    FUN_0028fc50(h);
+    QT_EXPECT_NEAR(h->base.rigid.substep_force.y, c.lift, 1e-3f);
+    if (gm::Abs(h->base.rigid.substep_force.y - c.lift) > 1e-3f) QT_FAIL(c.label);
+  }
+}
+
+// The pass queries the box of all the body's hulls: an instance under its second hull only (4 to
+// the side of the first) is met; a body without hulls does nothing, its touched word kept.
+QT_TEST(HullBodyInstances, TheQueryCoversEveryHull) {
+  const struct {
+    const char* label;
+    u32 hulls;
+    bool touched;
+  } cases[] = {{"two hulls, the instance under the second", 2, true},
+               {"no hulls", 0, false}};
+  for (const auto& c : cases) {
+    qt::InitInstanceFramework();
+    qt::InstallBodyClassPorts();
+    qt::NewPhysicsWorld();
+    wt::WriteLevels();
+    ChunkData* chunk = qt::NewRecord<ChunkData>();
+    qt::GiveChunkGrid(chunk);
+    InstanceContext* owner = qt::NewBodyOwner();
+    owner->chunk = chunk;
+    const BoundingBox two[2] = {Box(Vector4{-1, 0, -1, 1}, Vector4{1, 1, 1, 1}),
+                                Box(Vector4{4, 0, -1, 1}, Vector4{6, 1, 1, 1})};
+    if (c.hulls != 0) qt::GiveModelHulls(owner, two, c.hulls);
+    auto* h = reinterpret_cast<HullBody*>(FUN_00290880(GamePhysicsWorld(), owner, 0));
+    h->base.placement_mask = 1;
+    FUN_00289368(&h->base.rigid);
+    InstanceContext* p = wt::NewPlaced(Vector4{5, 0, 0, 1}, Vector4{1.5f, 0.25f, 1.5f, 1}, 1, 0x10);
+    qt::GiveBoxHull(p, Vector4{-1.5f, -0.5f, -1.5f, 1}, Vector4{1.5f, 0.2f, 1.5f, 1});
+    wt::Move(p, Vector4{5, 0, 0, 1});
+    qt::SortIntoChunk(chunk, p);
+    h->base.rigid.touched = 123;
+    FUN_0028fc50(h);
+    QT_EXPECT_EQ(h->hull_count, static_cast<s32>(c.hulls));
+    QT_EXPECT_EQ(h->base.rigid.touched, c.touched ? GuestAddress(p) : 123u);
+    if (h->base.rigid.touched != (c.touched ? GuestAddress(p) : 123u)) QT_FAIL(c.label);
   }
 }
 

@@ -573,18 +573,29 @@ QT_TEST(BodyPlacing, CarriedThroughALinkOrPutBack) {
     u32 flags;
     s32 carried;
     f32 x, vx;
-  } cases[] = {{"carried", 0x40000, 1, 6.0f, 2.0f}, {"put back", 0, 0, -3.0f, 1.6f}};
+    f32 share;  // of the y and z velocity and of the spin kept
+    u32 flags_after;  // body flags 0x1 and 0x2 as the call leaves them
+  } cases[] = {{"carried", 0x40000, 1, 6.0f, 2.0f, 1.0f, kBodyMomentaNewer | kBodyPlaceChanged},
+               {"put back (refreshed)", 0, 0, -3.0f, 1.6f, 0.8f, 0u}};
   for (const auto& c : cases) {
     DynamicBody* body = BodyAt(0.0f, {false, false, false});
     const Vector4 at = P(1, 0, 0);
     FUN_00291d08(&body->rigid, &at);
-    const Vector4 v{2.0f, 0.0f, 0.0f, 1.0f};
+    const Vector4 v{2.0f, 1.0f, -1.0f, 1.0f};
     SetLinearVelocity(&body->rigid, &v);
+    FUN_00289368(&body->rigid);
+    const Vector4 spin{0.0f, 1.0f, 0.0f, 1.0f};
+    FUN_00289d80(&body->rigid, &spin);
+    body->rigid.flags |= kBodyPlaceChanged;
     body->owner->last_valid_position = P(-3, 0, 0);
     link.flags = c.flags;
     if (FUN_0028def0(body, 0, &link) != c.carried) QT_FAIL(c.label);
+    QT_EXPECT_EQ(body->rigid.flags & (kBodyMomentaNewer | kBodyPlaceChanged), c.flags_after);
     FUN_00289368(&body->rigid);
     if (DynamicBodyPosition(body)->x != c.x) QT_FAIL(c.label);
     QT_EXPECT_NEAR(body->rigid.velocity.x, c.vx, 1e-6f);
+    QT_EXPECT_NEAR(body->rigid.velocity.y, c.share, 1e-6f);
+    QT_EXPECT_NEAR(body->rigid.velocity.z, -c.share, 1e-6f);
+    QT_EXPECT_NEAR(body->rigid.angular_velocity.y, c.share, 1e-6f);
   }
 }
