@@ -806,6 +806,38 @@ QT_TEST(BodyInstances, TwoHullsOfOneInstanceAndNothingTouched) {
   QT_EXPECT_EQ(o.s->base.rigid.touched, 0u);
 }
 
+namespace {
+
+// A fresh physics world with a chunk whose grid sorts instances, and a body owner in it.
+struct HullScene {
+  ChunkData* chunk;
+  InstanceContext* owner;
+};
+HullScene NewHullScene() {
+  qt::InitInstanceFramework();
+  qt::InstallBodyClassPorts();
+  qt::NewPhysicsWorld();
+  wt::WriteLevels();
+  ChunkData* chunk = qt::NewRecord<ChunkData>();
+  qt::GiveChunkGrid(chunk);
+  InstanceContext* owner = qt::NewBodyOwner();
+  owner->chunk = chunk;
+  return {chunk, owner};
+}
+
+// A water volume at the origin: an instance whose box top is at 0.25, its hull of the kit's
+// surface, sorted into `chunk`.
+InstanceContext* NewWaterVolume(ChunkData* chunk, u32 instance_flags) {
+  InstanceContext* p = wt::NewPlaced(Vector4{0, 0, 0, 1}, Vector4{3, 3.25f, 3, 1}, 1, instance_flags);
+  qt::GiveBoxHull(p, Vector4{-3, -3, -3, 1}, Vector4{3, 0.25f, 3, 1});
+  AllocateHullSurfaces(&p->collision, 1)[0] = static_cast<u16>(qt::kKitSurface);
+  wt::Move(p, Vector4{0, 0, 0, 1});
+  qt::SortIntoChunk(chunk, p);
+  return p;
+}
+
+}  // namespace
+
 QT_TEST(HullBodyInstances, LinkedInstancesAreNeverMet) {
   const struct {
     const char* label;
@@ -815,14 +847,7 @@ QT_TEST(HullBodyInstances, LinkedInstancesAreNeverMet) {
                {"held by the body's owner", 1, false},
                {"the owner its partner", 2, false}};
   for (const auto& c : cases) {
-    qt::InitInstanceFramework();
-    qt::InstallBodyClassPorts();
-    qt::NewPhysicsWorld();
-    wt::WriteLevels();
-    ChunkData* chunk = qt::NewRecord<ChunkData>();
-    qt::GiveChunkGrid(chunk);
-    InstanceContext* owner = qt::NewBodyOwner();
-    owner->chunk = chunk;
+    const auto [chunk, owner] = NewHullScene();
     qt::GiveBoxHull(owner, Vector4{-1, 0, -1, 1}, Vector4{1, 2, 1, 1});
     auto* h = reinterpret_cast<HullBody*>(FUN_00290880(GamePhysicsWorld(), owner, 0));
     h->base.placement_mask = 1;
@@ -874,14 +899,7 @@ QT_TEST(HullBodyInstances, WaterLiftsTheBodyAtTheTopOfItsBox) {
       {"an instance in hull collision is met through its hulls", 0x00, 1.5f, 0x10, 0.0f},
   };
   for (const auto& c : cases) {
-    qt::InitInstanceFramework();
-    qt::InstallBodyClassPorts();
-    qt::NewPhysicsWorld();
-    wt::WriteLevels();
-    ChunkData* chunk = qt::NewRecord<ChunkData>();
-    qt::GiveChunkGrid(chunk);
-    InstanceContext* owner = qt::NewBodyOwner();
-    owner->chunk = chunk;
+    const auto [chunk, owner] = NewHullScene();
     qt::GiveBoxHull(owner, Vector4{-1, 0, -1, 1}, Vector4{1, 2, 1, 1});
     auto* h = reinterpret_cast<HullBody*>(FUN_00290880(GamePhysicsWorld(), owner, 0));
     h->base.placement_mask = 1;
@@ -890,13 +908,8 @@ QT_TEST(HullBodyInstances, WaterLiftsTheBodyAtTheTopOfItsBox) {
     FUN_00289368(&h->base.rigid);
     h->base.rigid.momentum = Vector4{0.0f, -c.fall * h->base.rigid.mass, 0.0f, 1.0f};
     h->base.rigid.flags |= kBodyMomentaNewer;
-    InstanceContext* p = wt::NewPlaced(Vector4{0, 0, 0, 1}, Vector4{3, 3.25f, 3, 1}, 1,
-                                       c.instance_flags);
-    qt::GiveBoxHull(p, Vector4{-3, -3, -3, 1}, Vector4{3, 0.25f, 3, 1});
-    AllocateHullSurfaces(&p->collision, 1)[0] = static_cast<u16>(qt::kKitSurface);
+    NewWaterVolume(chunk, c.instance_flags);
     CollisionSurfaceAt(qt::kKitSurface)->flags = c.surface_flags;
-    wt::Move(p, Vector4{0, 0, 0, 1});
-    qt::SortIntoChunk(chunk, p);
     FUN_0028fc50(h);
     QT_EXPECT_NEAR(h->base.rigid.substep_force.y, c.lift, 1e-4f);
     if (gm::Abs(h->base.rigid.substep_force.y - c.lift) > 1e-4f) QT_FAIL(c.label);
@@ -912,14 +925,7 @@ QT_TEST(HullBodyInstances, OnlyTheQuerysFirstTwentyAreMet) {
     f32 lift;
   } cases[] = {{"19 volumes", 19, 57.0f}, {"20 volumes", 20, 60.0f}, {"21 volumes", 21, 60.0f}};
   for (const auto& c : cases) {
-    qt::InitInstanceFramework();
-    qt::InstallBodyClassPorts();
-    qt::NewPhysicsWorld();
-    wt::WriteLevels();
-    ChunkData* chunk = qt::NewRecord<ChunkData>();
-    qt::GiveChunkGrid(chunk);
-    InstanceContext* owner = qt::NewBodyOwner();
-    owner->chunk = chunk;
+    const auto [chunk, owner] = NewHullScene();
     qt::GiveBoxHull(owner, Vector4{-1, 0, -1, 1}, Vector4{1, 2, 1, 1});
     auto* h = reinterpret_cast<HullBody*>(FUN_00290880(GamePhysicsWorld(), owner, 0));
     h->base.placement_mask = 1;
@@ -927,13 +933,7 @@ QT_TEST(HullBodyInstances, OnlyTheQuerysFirstTwentyAreMet) {
     h->base.buoyancy = 1.5f;
     FUN_00289368(&h->base.rigid);
     CollisionSurfaceAt(qt::kKitSurface)->flags = 0;
-    for (u32 k = 0; k < c.volumes; ++k) {
-      InstanceContext* p = wt::NewPlaced(Vector4{0, 0, 0, 1}, Vector4{3, 3.25f, 3, 1}, 1, 0);
-      qt::GiveBoxHull(p, Vector4{-3, -3, -3, 1}, Vector4{3, 0.25f, 3, 1});
-      AllocateHullSurfaces(&p->collision, 1)[0] = static_cast<u16>(qt::kKitSurface);
-      wt::Move(p, Vector4{0, 0, 0, 1});
-      qt::SortIntoChunk(chunk, p);
-    }
+    for (u32 k = 0; k < c.volumes; ++k) NewWaterVolume(chunk, 0);
     FUN_0028fc50(h);
     QT_EXPECT_NEAR(h->base.rigid.substep_force.y, c.lift, 1e-3f);
     if (gm::Abs(h->base.rigid.substep_force.y - c.lift) > 1e-3f) QT_FAIL(c.label);
@@ -950,14 +950,7 @@ QT_TEST(HullBodyInstances, TheQueryCoversEveryHull) {
   } cases[] = {{"two hulls, the instance under the second", 2, true},
                {"no hulls", 0, false}};
   for (const auto& c : cases) {
-    qt::InitInstanceFramework();
-    qt::InstallBodyClassPorts();
-    qt::NewPhysicsWorld();
-    wt::WriteLevels();
-    ChunkData* chunk = qt::NewRecord<ChunkData>();
-    qt::GiveChunkGrid(chunk);
-    InstanceContext* owner = qt::NewBodyOwner();
-    owner->chunk = chunk;
+    const auto [chunk, owner] = NewHullScene();
     const BoundingBox two[2] = {Box(Vector4{-1, 0, -1, 1}, Vector4{1, 1, 1, 1}),
                                 Box(Vector4{4, 0, -1, 1}, Vector4{6, 1, 1, 1})};
     if (c.hulls != 0) qt::GiveModelHulls(owner, two, c.hulls);
