@@ -825,6 +825,17 @@ HullScene NewHullScene() {
   return {chunk, owner};
 }
 
+// A hull body of mass 2 on `owner`'s box hull (2 high), of buoyancy factor `buoyancy`, placed.
+HullBody* NewBuoyantHullBody(InstanceContext* owner, f32 buoyancy) {
+  qt::GiveBoxHull(owner, Vector4{-1, 0, -1, 1}, Vector4{1, 2, 1, 1});
+  auto* h = reinterpret_cast<HullBody*>(FUN_00290880(GamePhysicsWorld(), owner, 0));
+  h->base.placement_mask = 1;
+  FUN_00289e88_n32(&h->base.rigid, 2.0f, 1.0f, 1.0f, 1.0f);
+  h->base.buoyancy = buoyancy;
+  FUN_00289368(&h->base.rigid);
+  return h;
+}
+
 // A water volume at the origin: an instance whose box top is at 0.25, its hull of the kit's
 // surface, sorted into `chunk`.
 InstanceContext* NewWaterVolume(ChunkData* chunk, u32 instance_flags) {
@@ -900,12 +911,7 @@ QT_TEST(HullBodyInstances, WaterLiftsTheBodyAtTheTopOfItsBox) {
   };
   for (const auto& c : cases) {
     const auto [chunk, owner] = NewHullScene();
-    qt::GiveBoxHull(owner, Vector4{-1, 0, -1, 1}, Vector4{1, 2, 1, 1});
-    auto* h = reinterpret_cast<HullBody*>(FUN_00290880(GamePhysicsWorld(), owner, 0));
-    h->base.placement_mask = 1;
-    FUN_00289e88_n32(&h->base.rigid, 2.0f, 1.0f, 1.0f, 1.0f);
-    h->base.buoyancy = c.buoyancy;
-    FUN_00289368(&h->base.rigid);
+    HullBody* h = NewBuoyantHullBody(owner, c.buoyancy);
     h->base.rigid.momentum = Vector4{0.0f, -c.fall * h->base.rigid.mass, 0.0f, 1.0f};
     h->base.rigid.flags |= kBodyMomentaNewer;
     NewWaterVolume(chunk, c.instance_flags);
@@ -926,12 +932,7 @@ QT_TEST(HullBodyInstances, OnlyTheQuerysFirstTwentyAreMet) {
   } cases[] = {{"19 volumes", 19, 57.0f}, {"20 volumes", 20, 60.0f}, {"21 volumes", 21, 60.0f}};
   for (const auto& c : cases) {
     const auto [chunk, owner] = NewHullScene();
-    qt::GiveBoxHull(owner, Vector4{-1, 0, -1, 1}, Vector4{1, 2, 1, 1});
-    auto* h = reinterpret_cast<HullBody*>(FUN_00290880(GamePhysicsWorld(), owner, 0));
-    h->base.placement_mask = 1;
-    FUN_00289e88_n32(&h->base.rigid, 2.0f, 1.0f, 1.0f, 1.0f);
-    h->base.buoyancy = 1.5f;
-    FUN_00289368(&h->base.rigid);
+    HullBody* h = NewBuoyantHullBody(owner, 1.5f);
     CollisionSurfaceAt(qt::kKitSurface)->flags = 0;
     for (u32 k = 0; k < c.volumes; ++k) NewWaterVolume(chunk, 0);
     FUN_0028fc50(h);
