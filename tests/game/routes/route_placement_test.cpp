@@ -159,3 +159,34 @@ QT_TEST(RoutePlacement, TheSpreadGoesAlongTheDrawsScaledByItsFactor) {
     QT_EXPECT_EQ(out.w, 1.0f);
   }
 }
+
+// A route of three points, the agent at its third: the goal 0 at (10, 0, 0), 1 at the origin and
+// 2 at (0, 0, -10), all of radius 3 (free radius 2).
+QT_TEST(RoutePlacement, FurtherAlongTheRouteTheEntryBelowIsTheNextPoint) {
+  struct Case {
+    const char* label;
+    s32 current;
+    f32 c;
+    f32 x, y, z;
+  };
+  const f32 k = 1.41421354f;
+  const Case cases[] = {
+      {"next point toward the goal", 0, 0, 0, 0, 0},
+      {"current point", 1, 0, 0, 0, -10},
+      {"corner pull toward the next point", 1, 1, k, 0, -10 + k},
+  };
+  for (const Case& t : cases) {
+    RouteGraph* g = qt::NewRouteGraph();
+    const qt::RoutePointSpec points[] = {{10, 0, 0, 3}, {0, 0, 0, 3}, {0, 0, -10, 3}};
+    const qt::RouteLinkSpec links[] = {{0, 1}, {1, 2}};
+    qt::AddRouteNetwork(g, 2, points, links);
+    Agent* agent = qt::NewRouteAgent(Vector4{10, 0, -10, 1}, 1.0f);
+    KeyPath* path = qt::AgentKeyPath(agent);
+    const qt::RouteEntrySpec entries[] = {{2, 0}, {2, 1}, {2, 2}};
+    SetRoute(path, qt::NewRoutePath(entries));
+    path->route_position = 2;
+    Vector4 out{7, 7, 7, 7};
+    PlaceNearRoutePoint(path, &out, agent, t.current, t.c, 0, 0, 0, 0);
+    if (!Near(out, t.x, t.y, t.z)) QT_FAIL(t.label);
+  }
+}
