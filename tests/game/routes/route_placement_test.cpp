@@ -123,6 +123,7 @@ QT_TEST(RoutePlacement, ARaisedPointScalesItsHeightAndClampsInThreeDimensions) {
   const Case cases[] = {
       {"next point toward the goal", 0, 0, 0, 0, 0, {0, 0, 10, 1}, 10, 0, 0},
       {"corner pull", 1, 1, 0, 0, 0, {0, 0, 10, 1}, k, 0, k},
+      {"corner pull clamped", 1, 2, 0, 0, 0, {0, 0, 10, 1}, k, 0, k},
       {"pull with the height scaled", 1, 0, 0.5f, 0, 0, {0, 0, 10, 1}, 0, 2, 1},
       {"side step keeps the height", 1, 0, 0, 0.5f, 0, {0, 0, 10, 1}, -1, 0, 0},
       {"pull clamped along the height", 1, 0, 4, 0, 0, {0, 0, 10, 1}, 0, ny, nz},
@@ -141,10 +142,16 @@ QT_TEST(RoutePlacement, ARaisedPointScalesItsHeightAndClampsInThreeDimensions) {
   }
 }
 
-// The spread draws x first and then z, each in [-1, 1), and goes r x e along them.
+// The spread draws x first and then z, each in [-1, 1), and goes r x e along them (the free
+// radius 2 at most: a spread past the circle comes back to its edge).
 QT_TEST(RoutePlacement, TheSpreadGoesAlongTheDrawsScaledByItsFactor) {
-  const f32 factors[] = {0.5f, 0.25f};
-  for (f32 e : factors) {
+  struct Case {
+    f32 e;
+    f32 reach;
+  };
+  const Case cases[] = {{0.5f, 1.0f}, {0.25f, 0.5f}, {2.0f, 2.0f}};
+  for (const Case& c : cases) {
+    const f32 e = c.e;
     qt::SeedLibraryRandom(777);
     const f32 x = GetRandFloat_(1.0f);
     const f32 z = GetRandFloat_(1.0f);
@@ -153,9 +160,9 @@ QT_TEST(RoutePlacement, TheSpreadGoesAlongTheDrawsScaledByItsFactor) {
     Scene s = NewScene(1, Vector4{0, 0, 10, 1}, Vector4{5, 2, -3, 0});
     Vector4 out{7, 7, 7, 7};
     PlaceNearRoutePoint(s.path, &out, s.agent, 1, 0, 0, e, 0, 0);
-    QT_EXPECT_NEAR(out.x, 5 + 2 * e * x / n, 1e-5f);
+    QT_EXPECT_NEAR(out.x, 5 + c.reach * x / n, 1e-5f);
     QT_EXPECT_NEAR(out.y, 2.0f, 1e-6f);
-    QT_EXPECT_NEAR(out.z, -3 + 2 * e * z / n, 1e-5f);
+    QT_EXPECT_NEAR(out.z, -3 + c.reach * z / n, 1e-5f);
     QT_EXPECT_EQ(out.w, 1.0f);
   }
 }
