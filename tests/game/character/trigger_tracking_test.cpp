@@ -235,3 +235,38 @@ QT_TEST(TriggerTracking, TypeFourOnlyInTheTrackingMode) {
   FUN_00131290(reinterpret_cast<PlayableCharacterContext*>(bare.agent));
   QT_EXPECT_EQ(qt::Calls("Stayed"), 0u);
 }
+
+QT_TEST(TriggerTracking, TwoFramesOfChangingTouches) {
+  // Three triggers; the bits name those touching in each of two frames. Whatever their address
+  // order, a trigger touched in a frame is told it stays, and one missing from the second frame
+  // after the first is told once that the character left.
+  struct Case {
+    const char* label;
+    u32 first, second;
+  } cases[] = {
+      {"the lowest leaves as a higher one arrives", 0b101, 0b110},
+      {"the highest leaves as a lower one arrives", 0b110, 0b011},
+      {"one swapped for another", 0b001, 0b010},
+      {"the other swapped back", 0b010, 0b001},
+      {"the middle one swapped for the outer two", 0b010, 0b101},
+      {"the outer two swapped for the middle one", 0b101, 0b010},
+  };
+  for (const Case& k : cases) {
+    Scene s = NewScene();
+    TriggerNode* triggers[3];
+    InstanceContext* places[3];
+    for (u32 t = 0; t < 3; ++t) triggers[t] = AddTrigger(s, 0.6f, true, &places[t]);
+    for (u32 frame = 0; frame < 2; ++frame) {
+      const u32 bits = frame == 0 ? k.first : k.second;
+      for (u32 t = 0; t < 3; ++t) MoveTo(places[t], (bits >> t & 1u) != 0 ? 0.6f : 50.0f);
+      FUN_00131290(s.c);
+    }
+    for (u32 t = 0; t < 3; ++t) {
+      const u32 stayed = (k.first >> t & 1u) + (k.second >> t & 1u);
+      const u32 left = (k.first >> t & 1u) != 0 && (k.second >> t & 1u) == 0 ? 1u : 0u;
+      if (CallsFor("Stayed", triggers[t], s.o.context) != stayed ||
+          CallsFor("Left", triggers[t], s.o.context) != left)
+        QT_FAIL(k.label);
+    }
+  }
+}
