@@ -63,11 +63,12 @@ InstanceContext* Place(Scene& s, f32 x, u32 kinds) {
   qt::PlaceWorldInstance(s.chunk, i, kinds);
   return i;
 }
-void MoveAway(InstanceContext* i) {
-  const Vector4 far{50.0f, 1.0f, 0.0f, 1.0f};
-  i->place->MoveTo(&far);
+void MoveTo(InstanceContext* i, f32 x) {
+  const Vector4 at{x, 1.0f, 0.0f, 1.0f};
+  i->place->MoveTo(&at);
   qt::SortIntoChunk(i->chunk, i);
 }
+void MoveAway(InstanceContext* i) { MoveTo(i, 50.0f); }
 // A trigger touching the character (at x) whose every check reports the instances inside.
 TriggerNode* AddTrigger(Scene& s, f32 x, bool any_character, InstanceContext** instance = nullptr) {
   InstanceContext* i = Place(s, x, kTriggerKinds);
@@ -134,17 +135,20 @@ QT_TEST(TriggerTracking, PlayerOnlyTriggers) {
     const char* label;
     bool any_character;
     bool player;
+    bool reacts;
     bool told;
   } cases[] = {
-      {"the player at a player-only trigger", false, true, true},
-      {"another character at a player-only trigger", false, false, false},
-      {"another character at an open trigger", true, false, true},
+      {"the player at a player-only trigger", false, true, true, true},
+      {"another character at a player-only trigger", false, false, true, false},
+      {"another character at an open trigger", true, false, true, true},
+      {"the player at an open trigger that does not react to touch", true, true, false, false},
   };
   for (const Case& k : cases) {
     Scene s = NewScene();
     if (!k.player) qr::guest::PlayerContextRef() = 0;
     InstanceContext* moving = nullptr;
     TriggerNode* trigger = AddTrigger(s, 0.6f, k.any_character, &moving);
+    if (!k.reacts) trigger->trigger.word &= ~kReactsToTouch;
     FUN_00131290(s.c);
     MoveAway(moving);
     FUN_00131290(s.c);
@@ -174,6 +178,25 @@ QT_TEST(TriggerTracking, CameraHintPriorities) {
   FUN_00131290(s.c);
   QT_EXPECT_EQ(s.choice->current, high);
   (void)equal;
+  // A frame touching no hint starts from nothing: no choice and no priority, last frame's kept.
+  CameraNode* all[] = {low, equal, high};
+  for (CameraNode* hint : all) MoveAway(hint->trigger.base.owner);
+  FUN_00131290(s.c);
+  QT_EXPECT_EQ(s.choice->current, static_cast<CameraNode*>(nullptr));
+  QT_EXPECT_EQ(s.choice->priority, 0);
+  QT_EXPECT_EQ(s.choice->previous, high);
+  // Last frame's choice keeps winning an equal priority even when it is offered second: the hint
+  // made first (the lower address) arrives only in the second frame.
+  Scene e = NewScene();
+  CameraNode* first = AddHint(e, 0.6f, 5);
+  MoveAway(first->trigger.base.owner);
+  CameraNode* kept = AddHint(e, -0.6f, 5);
+  FUN_00131290(e.c);
+  QT_EXPECT_EQ(e.choice->current, kept);
+  MoveTo(first->trigger.base.owner, 0.6f);
+  FUN_00131290(e.c);
+  QT_EXPECT_EQ(e.choice->current, kept);
+  QT_EXPECT_EQ(e.choice->priority, 5);
   // A disabled hint is never offered.
   Scene d = NewScene();
   CameraNode* off = AddHint(d, 0.6f, 9);
@@ -191,6 +214,7 @@ QT_TEST(TriggerTracking, TypeFourOnlyInTheTrackingMode) {
   } cases[] = {
       {"type 4 in mode 0x400", 4, 0x400, true},
       {"type 4 in mode 0x400 with other bits", 4, 0x1432, true},
+      {"type 4 in mode 0x400 with the low bit", 4, 0x401, true},
       {"type 4 in mode 0x500", 4, 0x500, false},
       {"type 4 in mode 0", 4, 0, false},
       {"type 1 in any mode", 1, 0x500, true},
@@ -210,4 +234,39 @@ QT_TEST(TriggerTracking, TypeFourOnlyInTheTrackingMode) {
   qt::ClearCalls();
   FUN_00131290(reinterpret_cast<PlayableCharacterContext*>(bare.agent));
   QT_EXPECT_EQ(qt::Calls("Stayed"), 0u);
+}
+
+QT_TEST(TriggerTracking, TwoFramesOfChangingTouches) {
+  // Three triggers; the bits name those touching in each of two frames. Whatever their address
+  // order, a trigger touched in a frame is told it stays, and one missing from the second frame
+  // after the first is told once that the character left.
+  struct Case {
+    const char* label;
+    u32 first, second;
+  } cases[] = {
+      {"the lowest leaves as a higher one arrives", 0b101, 0b110},
+      {"the highest leaves as a lower one arrives", 0b110, 0b011},
+      {"one swapped for another", 0b001, 0b010},
+      {"the other swapped back", 0b010, 0b001},
+      {"the middle one swapped for the outer two", 0b010, 0b101},
+      {"the outer two swapped for the middle one", 0b101, 0b010},
+  };
+  for (const Case& k : cases) {
+    Scene s = NewScene();
+    TriggerNode* triggers[3];
+    InstanceContext* places[3];
+    for (u32 t = 0; t < 3; ++t) triggers[t] = AddTrigger(s, 0.6f, true, &places[t]);
+    for (u32 frame = 0; frame < 2; ++frame) {
+      const u32 bits = frame == 0 ? k.first : k.second;
+      for (u32 t = 0; t < 3; ++t) MoveTo(places[t], (bits >> t & 1u) != 0 ? 0.6f : 50.0f);
+      FUN_00131290(s.c);
+    }
+    for (u32 t = 0; t < 3; ++t) {
+      const u32 stayed = (k.first >> t & 1u) + (k.second >> t & 1u);
+      const u32 left = (k.first >> t & 1u) != 0 && (k.second >> t & 1u) == 0 ? 1u : 0u;
+      if (CallsFor("Stayed", triggers[t], s.o.context) != stayed ||
+          CallsFor("Left", triggers[t], s.o.context) != left)
+        QT_FAIL(k.label);
+    }
+  }
 }
