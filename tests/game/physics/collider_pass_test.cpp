@@ -934,6 +934,29 @@ QT_TEST(ObjectTriangles, EmptyListAndBlendFactors) {
   }
 }
 
+QT_TEST(ObjectTriangles, TheSoftKindPushedOffAnEdge) {
+  // Beside the floor's edge (at x 10 or z -10, height 0) the sphere is pushed out along the line
+  // from the edge to its centre: 0.3 out and 0.2 up, a distance of sqrt(0.13), to the radius 0.5.
+  // Blend 1 moves the object the whole way, away from the edge and up.
+  const f32 out = 0.5f / __builtin_sqrtf(0.13f);
+  const struct {
+    const char* label;
+    Vector4 at;
+    f32 dx, dz;
+  } cases[] = {
+      {"past the edge at x 10", {10.3f, 0.2f, 0, 0.5f}, 0.3f * out - 0.3f, 0.0f},
+      {"past the edge at z -10", {0, 0.2f, -10.3f, 0.5f}, 0.0f, 0.3f - 0.3f * out},
+  };
+  for (const auto& c : cases) {
+    Obj t = OverTriangles(false, false);
+    t.r->tuning[6] = 1.0f;
+    if (FUN_00249618(t.r, &c.at) != 1) QT_FAIL(c.label);
+    if (__builtin_fabsf(X(t) - 3.0f - c.dx) > 1e-4f) QT_FAIL(c.label);
+    if (__builtin_fabsf(Z(t) + 5.0f - c.dz) > 1e-4f) QT_FAIL(c.label);
+    if (__builtin_fabsf(Y(t) - 0.4f - (0.2f * out - 0.2f)) > 1e-4f) QT_FAIL(c.label);
+  }
+}
+
 QT_TEST(ObjectTriangles, WaterAndTheLargestLift) {
   // Water is told but never moves the running centre: the object rises 0.99 of the floor's lift.
   Obj wet = OverTriangles(true, false);
