@@ -934,6 +934,29 @@ QT_TEST(ObjectTriangles, EmptyListAndBlendFactors) {
   }
 }
 
+QT_TEST(ObjectTriangles, TheSoftKindPushedOffAnEdge) {
+  // Beside the floor's edge (at x 10 or z -10, height 0) the sphere is pushed out along the line
+  // from the edge to its centre: 0.3 out and 0.2 up, a distance of sqrt(0.13), to the radius 0.5.
+  // Blend 1 moves the object the whole way, away from the edge and up.
+  const f32 out = 0.5f / __builtin_sqrtf(0.13f);
+  const struct {
+    const char* label;
+    Vector4 at;
+    f32 dx, dz;
+  } cases[] = {
+      {"past the edge at x 10", {10.3f, 0.2f, 0, 0.5f}, 0.3f * out - 0.3f, 0.0f},
+      {"past the edge at z -10", {0, 0.2f, -10.3f, 0.5f}, 0.0f, 0.3f - 0.3f * out},
+  };
+  for (const auto& c : cases) {
+    Obj t = OverTriangles(false, false);
+    t.r->tuning[6] = 1.0f;
+    if (FUN_00249618(t.r, &c.at) != 1) QT_FAIL(c.label);
+    if (__builtin_fabsf(X(t) - 3.0f - c.dx) > 1e-4f) QT_FAIL(c.label);
+    if (__builtin_fabsf(Z(t) + 5.0f - c.dz) > 1e-4f) QT_FAIL(c.label);
+    if (__builtin_fabsf(Y(t) - 0.4f - (0.2f * out - 0.2f)) > 1e-4f) QT_FAIL(c.label);
+  }
+}
+
 QT_TEST(ObjectTriangles, WaterAndTheLargestLift) {
   // Water is told but never moves the running centre: the object rises 0.99 of the floor's lift.
   Obj wet = OverTriangles(true, false);
@@ -966,6 +989,7 @@ QT_TEST(ObjectTriangles, VelocityFilterAndTheEllipsoid) {
       {"rising, every triangle tested", 1.0f, true, false, 1},
       {"falling: the ellipsoid of factor 1 meets it", -1.0f, false, true, 1},
       {"rising: the ellipsoid passes it by", 1.0f, false, true, 0},
+      {"moving along the floor: the sphere meets it", 0.0f, false, false, 1},
   };
   for (const auto& c : cases) {
     Obj t = OverTriangles(false, false);
@@ -976,6 +1000,30 @@ QT_TEST(ObjectTriangles, VelocityFilterAndTheEllipsoid) {
     const s32 touched = c.ellipsoid ? FUN_0024ac68(t.r, &at) : FUN_0024a7b8(t.r, &at);
     if (touched != c.touched) QT_FAIL(c.label);
     if ((Y(t) > 0.4f) != (c.touched != 0)) QT_FAIL(c.label);
+  }
+}
+
+QT_TEST(ObjectTriangles, TheImpactSlowDownOfASolidTouch) {
+  // With F bit 0x4000 the amount (+200) becomes the larger of itself and the scale (+176) times
+  // the floor's impact slow-down (+16); without the bit it stays.
+  const struct {
+    const char* label;
+    bool takes;
+    f32 before, after;
+  } cases[] = {
+      {"taken: 2 x 0.25 above 0.3", true, 0.3f, 0.5f},
+      {"taken: 0.7 already larger", true, 0.7f, 0.7f},
+      {"the bit clear: the amount stays", false, 0.3f, 0.3f},
+  };
+  for (const auto& c : cases) {
+    Obj t = OverTriangles(false, false);
+    CollisionSurfaceAt(10)->physical[1] = 0.25f;
+    if (c.takes) t.r->flags_f |= 0x4000u;
+    t.r->tuning[6] = 2.0f;
+    t.r->tuning[12] = c.before;
+    const Vector4 at{3, 0.4f, -5, 0.5f};
+    if (FUN_0024a7b8(t.r, &at) != 1) QT_FAIL(c.label);
+    if (t.r->tuning[12] != c.after) QT_FAIL(c.label);
   }
 }
 
