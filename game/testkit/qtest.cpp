@@ -3,7 +3,7 @@
 namespace {
 
 QR_IMPORT("qrtest_check_failed")
-void qrtest_check_failed(u32 file, u32 line, u32 expression, u32 kind, u64 lhs, u64 rhs);
+void qrtest_check_failed(u32 file, u32 line, u32 kind, u64 lhs, u64 rhs);
 QR_IMPORT("qrtest_fail") void qrtest_fail(u32 file, u32 line, u32 message);
 QR_IMPORT("qrtest_calls") u32 qrtest_calls(u32 name);
 QR_IMPORT("qrtest_call_arg") u64 qrtest_call_arg(u32 name, u32 call, u32 arg);
@@ -55,10 +55,8 @@ Registrar::Registrar(TestRecord* record, const char* suite, const char* name, co
   ++g_count;
 }
 
-void CheckFailed(const char* file, u32 line, const char* expression, ValueKind kind, u64 lhs,
-                 u64 rhs) {
-  qrtest_check_failed(GuestAddress(file), line, GuestAddress(expression), static_cast<u32>(kind),
-                      lhs, rhs);
+void CheckFailed(const char* file, u32 line, ValueKind kind, u64 lhs, u64 rhs) {
+  qrtest_check_failed(GuestAddress(file), line, static_cast<u32>(kind), lhs, rhs);
 }
 
 void Fail(const char* file, u32 line, const char* message) {

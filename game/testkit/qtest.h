@@ -43,9 +43,9 @@ struct Registrar {
             Outcome outcome, s32 value, void (*body)());
 };
 
-// The host records the failure; the test goes on (QT_EXPECT_*) or returns (QT_ASSERT_*).
-void CheckFailed(const char* file, u32 line, const char* expression, ValueKind kind, u64 lhs,
-                 u64 rhs);
+// The host records the failure, quoting the check's source line; the test goes on (QT_EXPECT_*)
+// or returns (QT_ASSERT_*).
+void CheckFailed(const char* file, u32 line, ValueKind kind, u64 lhs, u64 rhs);
 void Fail(const char* file, u32 line, const char* message);
 
 // What the host fakes of imports recorded: calls of import `name`, argument `arg` of call `call`
@@ -178,15 +178,13 @@ using Decayed = typename Bare<T>::type;
 #define QT_TEST_TRAPS(suite, name, code) QT_TEST_IMPL_(suite, name, ::qt::Outcome::kTraps, code)
 #define QT_TEST_EXITS(suite, name, status) QT_TEST_IMPL_(suite, name, ::qt::Outcome::kExits, status)
 
-// A failed check names no expression: the module's statics are bounded, and the runner quotes the
-// check's source line instead.
 #define QT_CHECK_OP_(a, op, b, on_fail)                                                          \
   do {                                                                                           \
     const auto qt_a_ = (a);                                                                      \
     const auto qt_b_ = (b);                                                                      \
     if (!(qt_a_ op qt_b_)) {                                                                     \
       using qt_t_ = ::qt::Decayed<decltype(qt_a_ op qt_b_ ? qt_a_ : qt_b_)>;                     \
-      ::qt::CheckFailed(__FILE__, __LINE__, nullptr, ::qt::Value<qt_t_>::kind,                   \
+      ::qt::CheckFailed(__FILE__, __LINE__, ::qt::Value<qt_t_>::kind,                            \
                         ::qt::Value<qt_t_>::Bits(qt_a_), ::qt::Value<qt_t_>::Bits(qt_b_));       \
       on_fail;                                                                                   \
     }                                                                                            \
@@ -219,9 +217,8 @@ using Decayed = typename Bare<T>::type;
     const qt_t_ qt_b_ = (b);                                                                   \
     const qt_t_ qt_d_ = qt_a_ > qt_b_ ? qt_a_ - qt_b_ : qt_b_ - qt_a_;                         \
     if (!(qt_d_ <= (tolerance))) {                                                             \
-      ::qt::CheckFailed(__FILE__, __LINE__, nullptr,                                            \
-                        ::qt::Value<qt_t_>::kind, ::qt::Value<qt_t_>::Bits(qt_a_),             \
-                        ::qt::Value<qt_t_>::Bits(qt_b_));                                      \
+      ::qt::CheckFailed(__FILE__, __LINE__, ::qt::Value<qt_t_>::kind,                          \
+                        ::qt::Value<qt_t_>::Bits(qt_a_), ::qt::Value<qt_t_>::Bits(qt_b_));     \
       on_fail;                                                                                 \
     }                                                                                          \
   } while (0)
@@ -230,9 +227,8 @@ using Decayed = typename Bare<T>::type;
     const f32 qt_a_ = (a);                                                                     \
     const f32 qt_b_ = (b);                                                                     \
     if (!(::qt::UlpDistance(qt_a_, qt_b_) <= static_cast<u32>(ulps))) {                        \
-      ::qt::CheckFailed(__FILE__, __LINE__, nullptr,                                           \
-                        ::qt::ValueKind::kF32, ::qt::Value<f32>::Bits(qt_a_),                  \
-                        ::qt::Value<f32>::Bits(qt_b_));                                        \
+      ::qt::CheckFailed(__FILE__, __LINE__, ::qt::ValueKind::kF32,                             \
+                        ::qt::Value<f32>::Bits(qt_a_), ::qt::Value<f32>::Bits(qt_b_));         \
       on_fail;                                                                                 \
     }                                                                                          \
   } while (0)

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
@@ -71,19 +72,11 @@ std::string SourceLine(const std::string& file, uint32_t line) {
   if (qr_testkit_source_dir == nullptr || file.empty() || file[0] == '/' || file.find("..") != std::string::npos) {
     return fallback;
   }
-  std::FILE* f = std::fopen((std::string(qr_testkit_source_dir) + file).c_str(), "r");
-  if (f == nullptr) return fallback;
+  std::ifstream in(std::string(qr_testkit_source_dir) + file);
   std::string text;
-  uint32_t at = 1;
-  for (int c = std::fgetc(f); c != EOF; c = std::fgetc(f)) {
-    if (c == '\n') {
-      if (++at > line) break;
-    } else if (at == line) {
-      text += static_cast<char>(c);
-    }
+  for (uint32_t at = 1; at <= line && std::getline(in, text); ++at) {
   }
-  std::fclose(f);
-  const size_t first = text.find_first_not_of(" \t");
+  const size_t first = in ? text.find_first_not_of(" \t") : std::string::npos;
   return first == std::string::npos ? fallback : text.substr(first);
 }
 
@@ -351,13 +344,12 @@ bool AddCheck(const std::string& key, Hook hook) {
 // The test kit's own imports.
 extern "C" {
 
-void Z_envZ_qrtest_check_failed(struct Z_env_instance_t*, uint32_t file, uint32_t line, uint32_t expression,
-                                uint32_t kind, uint64_t lhs, uint64_t rhs) {
+void Z_envZ_qrtest_check_failed(struct Z_env_instance_t*, uint32_t file, uint32_t line, uint32_t kind,
+                                uint64_t lhs, uint64_t rhs) {
   using qr::testkit::FormatValue;
   const std::string where = qr::testkit::Text(file);
-  const std::string check = expression != 0 ? "expected " + qr::testkit::Text(expression)
-                                             : "failed: " + qr::testkit::SourceLine(where, line);
-  ADD_FAILURE_AT(where.c_str(), int(line)) << check << "\n  left:  " << FormatValue(kind, lhs)
+  ADD_FAILURE_AT(where.c_str(), int(line)) << "failed: " << qr::testkit::SourceLine(where, line)
+                                           << "\n  left:  " << FormatValue(kind, lhs)
                                            << "\n  right: " << FormatValue(kind, rhs);
 }
 

@@ -66,10 +66,10 @@ TEST(KitFakes, AFakeAnswerForABuiltImportWithoutFakingItIsAFault) {
   fakes.Reset();
 }
 
-extern "C" void Z_envZ_qrtest_check_failed(struct Z_env_instance_t*, uint32_t, uint32_t, uint32_t, uint32_t,
-                                           uint64_t, uint64_t);
+extern "C" void Z_envZ_qrtest_check_failed(struct Z_env_instance_t*, uint32_t, uint32_t, uint32_t, uint64_t,
+                                           uint64_t);
 TEST(KitChecks, AFailedFloatCheckPrintsBothValuesWithTheirBits) {
-  EXPECT_NONFATAL_FAILURE(Z_envZ_qrtest_check_failed(nullptr, 0, 7, 0, 2, 0x3FC00000u, 0x40000000u),
+  EXPECT_NONFATAL_FAILURE(Z_envZ_qrtest_check_failed(nullptr, 0, 7, 2, 0x3FC00000u, 0x40000000u),
                           "left:  1.5 (bits 0x3FC00000)\n  right: 2 (bits 0x40000000)");
 }
 
