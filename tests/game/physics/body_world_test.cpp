@@ -599,3 +599,91 @@ QT_TEST(BodyPlacing, CarriedThroughALinkOrPutBack) {
     QT_EXPECT_NEAR(body->rigid.angular_velocity.y, c.share, 1e-6f);
   }
 }
+
+// A carrying link that turns (a quarter turn about y, moved 5 along x) carries the body's axes, its
+// momenta and its position: the new axes are the old ones carried as directions, and the
+// world-to-body matrix is rebuilt at the new position at once (before any refresh).
+QT_TEST(BodyPlacing, CarriedThroughATurningLink) {
+  DynamicBody* body = BodyAt(0.0f, {false, false, false});
+  RigidBody* rb = &body->rigid;
+  const Vector4 at = P(1, 0, 0);
+  FUN_00291d08(rb, &at);
+  const f32 s = 0.70710677f;  // a quarter turn about x: the body's y axis along world -z
+  rb->orientation = Vector4{s, 0.0f, 0.0f, s};
+  rb->flags |= kBodyPlaceChanged;
+  FUN_00289368(rb);
+  const Vector4 v{1.0f, 2.0f, 3.0f, 1.0f};
+  SetLinearVelocity(rb, &v);
+  const Vector4 spin{0.5f, 0.0f, 0.0f, 1.0f};
+  FUN_00289d80(rb, &spin);
+  FUN_00289368(rb);
+  LinkView link{};
+  InitIdentityMatrix(&link.transform);
+  const f32 turn[12] = {0, 0, -1, 0, 0, 1, 0, 0, 1, 0, 0, 0};  // x to -z, z to x
+  for (int i = 0; i < 12; ++i) link.transform.m[i] = turn[i];
+  link.transform.m[12] = 5.0f;
+  link.flags = 0x40000;
+  QT_EXPECT_EQ(FUN_0028def0(body, 0, &link), 1);
+  QT_EXPECT_EQ(DynamicBodyPosition(body)->x, 5.0f);
+  QT_EXPECT_EQ(DynamicBodyPosition(body)->z, -1.0f);
+  // Rebuilt from the axes the refresh has not turned yet and the new position.
+  QT_EXPECT_NEAR(rb->world_to_body.m[12], -5.0f, 1e-5f);
+  QT_EXPECT_NEAR(rb->world_to_body.m[13], -1.0f, 1e-5f);
+  QT_EXPECT_NEAR(rb->world_to_body.m[14], 0.0f, 1e-5f);
+  FUN_00289368(rb);
+  const struct {
+    const char* label;
+    const f32* got;
+    f32 x, y, z;
+  } rows[] = {{"body x axis", &rb->body_to_world.m[0], 0.0f, 0.0f, -1.0f},
+              {"body y axis", &rb->body_to_world.m[4], -1.0f, 0.0f, 0.0f},
+              {"body z axis", &rb->body_to_world.m[8], 0.0f, 1.0f, 0.0f},
+              {"velocity", &rb->velocity.x, 3.0f, 2.0f, -1.0f},
+              {"spin", &rb->angular_velocity.x, 0.0f, 0.0f, -0.5f}};
+  for (const auto& r : rows) {
+    const f32 want[3] = {r.x, r.y, r.z};
+    for (int k = 0; k < 3; ++k) {
+      if (!(r.got[k] > want[k] - 1e-5f && r.got[k] < want[k] + 1e-5f)) QT_FAIL(r.label);
+    }
+  }
+}
+
+// Put back with the momenta marked newer and a speed limit below the kept speed: the velocity as it
+// was set, times 0.8 to the bit, is kept past the refresh; the momentum is that velocity times the
+// mass with w 1; the world-to-body matrix is rebuilt at the stored point though the body was not
+// marked moved; the spin keeps 0.8 of itself.
+QT_TEST(BodyPlacing, PutBackKeepsEightTenthsOfTheVelocityAsSet) {
+  DynamicBody* body = BodyAt(0.0f, {false, false, false});
+  RigidBody* rb = &body->rigid;
+  const Vector4 at = P(1, 0, 0);
+  FUN_00291d08(rb, &at);
+  rb->mass = 2.0f;
+  rb->inverse_mass = 0.5f;
+  const Vector4 v{1.0f, 2.0f, -4.0f, 1.0f};
+  SetLinearVelocity(rb, &v);
+  const Vector4 spin{0.0f, 1.0f, 0.0f, 1.0f};
+  FUN_00289d80(rb, &spin);
+  FUN_00289368(rb);
+  QT_ASSERT_EQ(rb->flags & (kBodyMomentaNewer | kBodyPlaceChanged), 0u);
+  const f32 spin_y = rb->angular_velocity.y;
+  rb->flags |= kBodyMomentaNewer;  // as after an impulse
+  rb->speed_limit = 1.0f;
+  rb->momentum.w = 0.0f;
+  body->owner->last_valid_position = P(-3, 0.5f, 2);
+  LinkView link{};
+  InitIdentityMatrix(&link.transform);
+  QT_EXPECT_EQ(FUN_0028def0(body, 0, &link), 0);
+  QT_EXPECT_EQ(DynamicBodyPosition(body)->z, 2.0f);
+  QT_EXPECT_EQ(rb->world_to_body.m[12], 3.0f);
+  QT_EXPECT_EQ(rb->world_to_body.m[13], -0.5f);
+  QT_EXPECT_EQ(rb->world_to_body.m[14], -2.0f);
+  QT_EXPECT_EQ(rb->velocity.x, 0.8f);
+  QT_EXPECT_EQ(rb->velocity.y, 1.6f);
+  QT_EXPECT_EQ(rb->velocity.z, -3.2f);
+  QT_EXPECT_EQ(rb->momentum.x, 1.6f);
+  QT_EXPECT_EQ(rb->momentum.y, 3.2f);
+  QT_EXPECT_EQ(rb->momentum.z, -6.4f);
+  QT_EXPECT_EQ(rb->momentum.w, 1.0f);
+  QT_EXPECT_EQ(rb->angular_velocity.y, spin_y * 0.8f);
+  QT_EXPECT_EQ(rb->angular_velocity.x, 0.0f);
+}
