@@ -623,24 +623,32 @@ QT_TEST(HullBodyBuoyancy, TheLiftDampedByEachCornersSpeed) {
 }
 
 // Without lift (factor 0) a corner's force is the drag alone: -0.3 (0xBE99999A) x its vertical
-// speed, to the bit; four corners falling at 1 sum 0.3 four times.
+// speed, to the bit; four corners falling at 1 sum 0.3 four times (0x3F99999A). At a fall of 3 the
+// game's products and sums, rounded toward zero, give 0x40666666, which the factor's float above
+// (0xBE99999B) would make 0x40666668; at 1 both give the same.
 QT_TEST(HullBodyBuoyancy, TheDragAloneToTheBit) {
-  qt::InitInstanceFramework();
-  qt::InstallBodyClassSlots();
-  qt::NewPhysicsWorld();
-  InstanceContext* owner = qt::NewBodyOwner();
-  const Vector4 lo{-1, 0, -1, 1}, hi{1, 1, 1, 1};
-  SetCollisionBox(&owner->collision, &lo, &hi, 0, 1);
-  auto* h = reinterpret_cast<HullBody*>(FUN_00290880(GamePhysicsWorld(), owner, 0));
-  RigidBody* rb = &h->base.rigid;
-  FUN_00289e88_n32(rb, 2.0f, 1.0f, 1.0f, 1.0f);
-  h->base.buoyancy = 0.0f;
-  FUN_00289368(rb);
-  rb->momentum = Vector4{0.0f, -rb->mass, 0.0f, 1.0f};
-  rb->flags |= kBodyMomentaNewer;
-  FUN_0028fb00_n32(h, 0.5f);
-  const f32 drag = -__builtin_bit_cast(f32, 0xBE99999Au);
-  QT_EXPECT_BITS(rb->substep_force.y, ((drag + drag) + drag) + drag);
+  const struct {
+    f32 fall;
+    u32 sum;  // of the four corners' forces
+  } cases[] = {{1.0f, 0x3F99999Au}, {3.0f, 0x40666666u}};
+  for (const auto& c : cases) {
+    const f32 fall = c.fall;
+    qt::InitInstanceFramework();
+    qt::InstallBodyClassSlots();
+    qt::NewPhysicsWorld();
+    InstanceContext* owner = qt::NewBodyOwner();
+    const Vector4 lo{-1, 0, -1, 1}, hi{1, 1, 1, 1};
+    SetCollisionBox(&owner->collision, &lo, &hi, 0, 1);
+    auto* h = reinterpret_cast<HullBody*>(FUN_00290880(GamePhysicsWorld(), owner, 0));
+    RigidBody* rb = &h->base.rigid;
+    FUN_00289e88_n32(rb, 2.0f, 1.0f, 1.0f, 1.0f);
+    h->base.buoyancy = 0.0f;
+    FUN_00289368(rb);
+    rb->momentum = Vector4{0.0f, -fall * rb->mass, 0.0f, 1.0f};
+    rb->flags |= kBodyMomentaNewer;
+    FUN_0028fb00_n32(h, 0.5f);
+    QT_EXPECT_BITS(rb->substep_force.y, __builtin_bit_cast(f32, c.sum));
+  }
 }
 
 namespace {
@@ -968,6 +976,30 @@ QT_TEST(HullBodyInstances, TheQueryCoversEveryHull) {
     QT_EXPECT_EQ(h->base.rigid.touched, c.touched ? GuestAddress(p) : 123u);
     if (h->base.rigid.touched != (c.touched ? GuestAddress(p) : 123u)) QT_FAIL(c.label);
   }
+}
+
+namespace {
+
+s32 HullPaired(HullBody* h, GameNode* other) {
+  return static_cast<s32>(qt::NeighbourCall("HullPaired", 0, h, other));
+}
+
+}  // namespace
+
+// The hull body's owner, sorted into its own chunk's grid, is left out of the query: a body beside
+// it is paired once, the body itself never.
+QT_TEST(HullBodyInstances, TheOwnerIsNotMetByItsOwnBody) {
+  const auto [chunk, unused] = NewHullScene();
+  auto* h = reinterpret_cast<HullBody*>(
+      BodyInGrid(chunk, 0, Vector4{0, 5, 0, 1}, Vector4{-1, 0, -1, 1}, Vector4{1, 2, 1, 1}, true));
+  const Vector4 half{0.5f, 0.5f, 0.5f, 1.0f}, less{-0.5f, -0.5f, -0.5f, 1.0f};
+  DynamicBody* other = BodyInGrid(chunk, 1, Vector4{0.5f, 6, 0, 1}, less, half, false);
+  qt::ClassTable(qr::guest::kHullBodyMethods).Entry(14 * 8, &HullPaired);
+  qt::ClearCalls();
+  FUN_0028fc50(h);
+  QT_ASSERT_EQ(qt::Calls("HullPaired"), 1u);
+  QT_EXPECT_EQ(qt::CallArg("HullPaired", 0, 0), static_cast<u64>(GuestAddress(h)));
+  QT_EXPECT_EQ(qt::CallArg("HullPaired", 0, 1), static_cast<u64>(GuestAddress(other)));
 }
 
 QT_TEST(BodyPairs, HullBodiesPushEachOtherApartHullByHull) {
