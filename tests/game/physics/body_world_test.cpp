@@ -1,9 +1,10 @@
 // The sized and hull bodies against the static world (solid push-outs, contact drag, water and
 // buoyancy, the remembered water level, the switch-off bit), the contact list's block reservation,
-// and placing bodies (the centre offset, at the instance, carried through a link or
+// and placing bodies (the centre offset, at the instance with its motion, carried through a link or
 // put back at the owner's stored point).
 #include "game/core/math/matrix.h"
 #include "game/core/object_place.h"
+#include "game/instances/movement_node.h"
 #include "game/physics/body_table.h"
 #include "game/physics/contact_list.h"
 #include "game/physics/contact_response.h"
@@ -686,4 +687,118 @@ QT_TEST(BodyPlacing, PutBackKeepsEightTenthsOfTheVelocityAsSet) {
   QT_EXPECT_EQ(rb->momentum.w, 1.0f);
   QT_EXPECT_EQ(rb->angular_velocity.y, spin_y * 0.8f);
   QT_EXPECT_EQ(rb->angular_velocity.x, 0.0f);
+}
+
+// The centre offset's change is in the body's axes: on a body turned a quarter about y, a change of
+// (1, 0, 0) from (0, 0.5, 0) moves the body along its own x axis (world +z) and lowers it 0.5; the
+// offset is kept whole (its w too).
+QT_TEST(BodyPlacing, CentreOffsetAlongTheBodysAxes) {
+  DynamicBody* body = BodyAt(1.0f, {false, false, false});
+  RigidBody* rb = &body->rigid;
+  const f32 s = 0.70710677f;
+  rb->orientation = Vector4{0.0f, s, 0.0f, s};
+  rb->flags |= kBodyPlaceChanged;
+  FUN_00289368(rb);
+  body->centre_offset = Vector4{0.0f, 0.5f, 0.0f, 1.0f};
+  const Vector4 before = *DynamicBodyPosition(body);
+  const Vector4 offset{1.0f, 0.0f, 0.0f, 0.5f};
+  FUN_0028bf48(body, &offset);
+  const Vector4 axis{rb->body_to_world.m[0], rb->body_to_world.m[1], rb->body_to_world.m[2], 1.0f};
+  QT_EXPECT_NEAR(axis.z, 1.0f, 1e-6f);
+  QT_EXPECT_NEAR(DynamicBodyPosition(body)->x, before.x + axis.x, 1e-6f);
+  QT_EXPECT_NEAR(DynamicBodyPosition(body)->y, before.y - 0.5f, 1e-6f);
+  QT_EXPECT_NEAR(DynamicBodyPosition(body)->z, before.z + 1.0f, 1e-6f);
+  QT_EXPECT_EQ(DynamicBodyPosition(body)->w, before.w);
+  QT_EXPECT_EQ(body->centre_offset.x, 1.0f);
+  QT_EXPECT_EQ(body->centre_offset.w, 0.5f);
+  // The world-to-body matrix rebuilt at the new position at once: its translation's z is minus the
+  // position along the body's z axis (world -x).
+  QT_EXPECT_NEAR(rb->world_to_body.m[14], DynamicBodyPosition(body)->x, 1e-6f);
+}
+
+namespace {
+
+// Rows 0-2 of a rotation and its translation.
+void SetFrame(Matrix4x4* m, const f32 (&rows)[9], Vector4 t) {
+  InitIdentityMatrix(m);
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 3; ++c) m->m[4 * r + c] = rows[3 * r + c];
+  m->m[12] = t.x;
+  m->m[13] = t.y;
+  m->m[14] = t.z;
+}
+
+}  // namespace
+
+// Placed at a turned instance (a quarter turn about x, then half a radian about world y): the body's
+// axes are the instance's and its centre is the offset turned by them. Taking the motion, with the
+// movement node moved by (0.5, 1, -1.5) and turned half a radian about world y in 0.5 s, the body
+// moves at (1, 2, -3) and spins at -1 about y (the sense in which the body's own step turns its x
+// axis toward -z, as the instance's turned): both set directly (kept above a speed limit of 1,
+// the momenta w 1), and the spin's momentum found through the new axes (a box of sides 1, 2, 3),
+// so that a refresh keeps the spin. Unmoved, or over a step of 0, there is no motion.
+QT_TEST(BodyPlacing, AtTheInstanceTakingItsMotion) {
+  const f32 c = 0.87758255f, s = 0.47942555f;  // cos and sin of 0.5
+  const f32 start[9] = {1, 0, 0, 0, 0, 1, 0, -1, 0};
+  const f32 now[9] = {c, 0, -s, s, 0, c, 0, -1, 0};  // start, then turned about world y
+  const struct {
+    const char* label;
+    bool moves;
+    f32 step;
+    f32 vx, vy, vz, wy;
+  } cases[] = {{"moved and turned", true, 0.5f, 1.0f, 2.0f, -3.0f, -1.0f},
+               {"unmoved", false, 0.5f, 0.0f, 0.0f, 0.0f, 0.0f},
+               {"a step of 0", true, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f}};
+  for (const auto& k : cases) {
+    DynamicBody* body = BodyAt(1.0f, {false, false, false});
+    RigidBody* rb = &body->rigid;
+    FUN_00289e88_n32(rb, 2.0f, 1.0f, 2.0f, 3.0f);
+    body->centre_offset = Vector4{1.0f, 0.25f, 0.0f, 1.0f};
+    ObjectPlace* place = body->owner->place;
+    const Vector4 from{1.0f, 0.0f, 0.0f, 1.0f};
+    const Vector4 to = k.moves ? Vector4{1.5f, 1.0f, -1.5f, 1.0f} : from;
+    SetFrame(&place->matrix, k.moves ? now : start, to);
+    place->position = to;
+    place->flags = 0;
+    // Without a movement node the motion is not taken.
+    FUN_0028d6e0(body, body->owner, 1);
+    if (rb->velocity.x != 0.0f || rb->angular_velocity.y != 0.0f) QT_FAIL(k.label);
+    auto* mover =
+        InitMovementNode(reinterpret_cast<MovementNode*>(qt::NewBlock(sizeof(MovementNode))));
+    SetFrame(&mover->start, start, from);
+    SetFrame(&mover->current, k.moves ? now : start, to);
+    mover->step = k.step;
+    mover->flags |= kMovementCaptured;
+    qt::AddNodeToContext(body->owner, &mover->base);
+    rb->speed_limit = 1.0f;
+    rb->velocity.w = 0.0f;
+    rb->momentum.w = 0.0f;
+    FUN_0028d6e0(body, body->owner, 1);
+    // The centre: the offset (1, 0.25, 0) turned by the instance's axes.
+    const Matrix4x4& m = place->matrix;
+    const Vector4* x = DynamicBodyPosition(body);
+    const f32 want[3] = {to.x + m.m[0] + 0.25f * m.m[4], to.y + m.m[1] + 0.25f * m.m[5],
+                         to.z + m.m[2] + 0.25f * m.m[6]};
+    for (int i = 0; i < 3; ++i) {
+      if (gm::Abs((&x->x)[i] - want[i]) > 1e-5f) QT_FAIL(k.label);
+    }
+    const Vector4 v{k.vx, k.vy, k.vz, 1.0f};
+    for (int i = 0; i < 3; ++i) {
+      if (gm::Abs((&rb->velocity.x)[i] - (&v.x)[i]) > 1e-5f) QT_FAIL(k.label);
+      if (gm::Abs((&rb->momentum.x)[i] - 2.0f * (&v.x)[i]) > 1e-5f) QT_FAIL(k.label);
+    }
+    if (rb->velocity.w != 1.0f || rb->momentum.w != 1.0f) QT_FAIL(k.label);
+    if (gm::Abs(rb->angular_velocity.y - k.wy) > 1e-3f) QT_FAIL(k.label);
+    if (gm::Abs(rb->angular_velocity.x) > 1e-5f || gm::Abs(rb->angular_velocity.z) > 1e-5f)
+      QT_FAIL(k.label);
+    FUN_00289368(rb);
+    // The body's axes are the instance's.
+    for (int i = 0; i < 11; ++i) {
+      if (i % 4 != 3 && gm::Abs(rb->body_to_world.m[i] - m.m[i]) > 1e-5f) QT_FAIL(k.label);
+    }
+    if (gm::Abs(rb->angular_velocity.y - k.wy) > 1e-3f) QT_FAIL(k.label);
+    if (gm::Abs(rb->angular_velocity.x) > 1e-5f || gm::Abs(rb->angular_velocity.z) > 1e-5f)
+      QT_FAIL(k.label);
+    if (gm::Abs(rb->velocity.z - k.vz) > 1e-5f) QT_FAIL(k.label);
+  }
 }
