@@ -730,13 +730,13 @@ void SetFrame(Matrix4x4* m, const f32 (&rows)[9], Vector4 t) {
 
 }  // namespace
 
-// Placed at a turned instance (a quarter turn about x, then half a radian about world y): the body's
-// axes are the instance's and its centre is the offset turned by them. Taking the motion, with the
-// movement node moved by (0.5, 1, -1.5) and turned half a radian about world y in 0.5 s, the body
-// moves at (1, 2, -3) and spins at -1 about y (the sense in which the body's own step turns its x
-// axis toward -z, as the instance's turned): both set directly (kept above a speed limit of 1,
-// the momenta w 1), and the spin's momentum found through the new axes (a box of sides 1, 2, 3),
-// so that a refresh keeps the spin. Unmoved, or over a step of 0, there is no motion.
+// Placed at a turned instance (a quarter turn about x, then half a radian about world y): the
+// body's axes are the instance's and its centre is the offset turned by them. Taking the motion,
+// with the movement node moved by (0.5, 1, -1.5) and turned half a radian about world y in 0.5 s,
+// the body moves at (1, 2, -3) and spins at -1 about y (the sense in which the body's own step
+// turns its x axis toward -z, as the instance's turned): both set directly (kept above a speed
+// limit of 1, the momenta w 1), and the spin's momentum found through the new axes (a box of sides
+// 1, 2, 3), so that a refresh keeps the spin. Unmoved, or over a step of 0, there is no motion.
 QT_TEST(BodyPlacing, AtTheInstanceTakingItsMotion) {
   const f32 c = 0.87758255f, s = 0.47942555f;  // cos and sin of 0.5
   const f32 start[9] = {1, 0, 0, 0, 0, 1, 0, -1, 0};
