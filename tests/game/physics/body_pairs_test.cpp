@@ -332,6 +332,167 @@ QT_TEST(BodyPairs, CoincidentTiltedEllipsoidsPartAlongEachAxis) {
   }
 }
 
+namespace {
+
+// The most of s F over [0, 1] for ellipsoids of rows u (semi-axes a) and v (semi-axes b), centres r
+// apart: l (1 - l) r^T [(1 - l) E_A + l E_B]^-1 r with E = sum e_i^2 u_i u_i^T, by a fine scan in
+// double precision.
+double MostOfSF(const Matrix4x4& u, const f32* a, const Matrix4x4& v, const f32* b, const f32* r) {
+  double ea[3][3] = {}, eb[3][3] = {};
+  for (u32 k = 0; k < 3; ++k)
+    for (u32 i = 0; i < 3; ++i)
+      for (u32 j = 0; j < 3; ++j) {
+        ea[i][j] += double(a[k]) * a[k] * u.m[4 * k + i] * u.m[4 * k + j];
+        eb[i][j] += double(b[k]) * b[k] * v.m[4 * k + i] * v.m[4 * k + j];
+      }
+  double best = 0.0;
+  for (u32 step = 1; step < 20000; ++step) {
+    const double l = step / 20000.0;
+    double c[3][3];
+    for (u32 i = 0; i < 3; ++i)
+      for (u32 j = 0; j < 3; ++j) c[i][j] = (1.0 - l) * ea[i][j] + l * eb[i][j];
+    double inv[3][3];
+    for (u32 i = 0; i < 3; ++i)
+      for (u32 j = 0; j < 3; ++j) {
+        const u32 i1 = (j + 1) % 3, i2 = (j + 2) % 3, j1 = (i + 1) % 3, j2 = (i + 2) % 3;
+        inv[i][j] = c[i1][j1] * c[i2][j2] - c[i1][j2] * c[i2][j1];
+      }
+    const double det = c[0][0] * inv[0][0] + c[0][1] * inv[1][0] + c[0][2] * inv[2][0];
+    double f = 0.0;
+    for (u32 i = 0; i < 3; ++i)
+      for (u32 j = 0; j < 3; ++j) f += r[i] * inv[i][j] * r[j];
+    f = l * (1.0 - l) * f / det;
+    if (f > best) best = f;
+  }
+  return best;
+}
+
+// Rows of a turn about axis 0 (x), 1 (y) or 2 (z) of cosine c and sine s, then about z by the
+// turn of cosine c2 and sine s2.
+Matrix4x4 Turn(u32 axis, f32 c, f32 s, f32 c2, f32 s2) {
+  Matrix4x4 a, b, m;
+  InitIdentityMatrix(&a);
+  InitIdentityMatrix(&b);
+  const u32 i = (axis + 1) % 3, j = (axis + 2) % 3;
+  a.m[4 * i + i] = a.m[4 * j + j] = c;
+  a.m[4 * i + j] = s;
+  a.m[4 * j + i] = -s;
+  b.m[0] = b.m[5] = c2;
+  b.m[1] = s2;
+  b.m[4] = -s2;
+  MultiplyMatrices(&a, &b, &m);
+  return m;
+}
+
+}  // namespace
+
+// Two turned ellipsoids of unequal semi-axes (each turned out of every axis), B's centre off every
+// axis of A: the push on A is r - t with t = r / sqrt(s Fmax (1 - 5e-5)), s Fmax the most of the
+// contact function (a fine scan here); pairs a little apart (s Fmax above 1) are left alone. The
+// largest semi-axis of either may lie on y or z: the centres' reach takes it. Met, both bodies are
+// marked touched and told the other's owner (hull 0), and B closing on A at 1 no longer closes
+// along the contact normal.
+QT_TEST(BodyPairs, TurnedEllipsoidsPushedByTheirContactFunction) {
+  // Turns: the cosine and sine about the row's axis, then those about z.
+  const f32 ta[4] = {0.87758255f, 0.47942555f, 0.92106099f, 0.38941834f};
+  const f32 tb[4] = {0.76484219f, 0.64421769f, 0.82533561f, -0.56464247f};
+  const f32 none[4] = {1.0f, 0.0f, 1.0f, 0.0f};
+  const struct {
+    const char* label;
+    f32 pa[3], pb[3];  // proportions of A and B (radius 1)
+    u32 axis_a, axis_b;
+    const f32 *turn_a, *turn_b;
+    f32 r[3];  // B's centre from A's
+    s32 contact;
+  } cases[] = {
+      {"both turned, B off every axis", {1.2f, 0.6f, 0.9f}, {0.5f, 0.8f, 0.7f}, 0, 1, ta, tb,
+       {1.1f, 0.7f, 0.4f}, 1},
+      {"A's longest on y", {0.4f, 1.5f, 0.6f}, {0.5f, 0.45f, 0.6f}, 0, 1, none, tb,
+       {0.1f, 1.6f, 0.1f}, 1},
+      {"A's longest on z", {0.4f, 0.6f, 1.5f}, {0.5f, 0.45f, 0.6f}, 0, 1, none, tb,
+       {0.1f, 0.1f, 1.6f}, 1},
+      {"B's longest on y", {0.5f, 0.45f, 0.6f}, {0.4f, 1.5f, 0.6f}, 0, 1, ta, none,
+       {0.1f, 1.6f, 0.1f}, 1},
+      {"B's longest on z", {0.5f, 0.45f, 0.6f}, {0.4f, 0.6f, 1.5f}, 0, 1, ta, none,
+       {0.1f, 0.1f, 1.6f}, 1},
+      {"a little apart", {1.2f, 0.6f, 0.9f}, {0.5f, 0.8f, 0.7f}, 0, 1, ta, tb, {1.6f, 1.0f, 0.6f},
+       0},
+  };
+  for (const auto& c : cases) {
+    SizedBody* a = Sphere(1.0f, 0.0f, true);
+    SizedBody* b = Sphere(1.0f, 0.0f);
+    a->ellipsoid = 1;
+    for (u32 i = 0; i < 3; ++i) {
+      a->proportions[i] = c.pa[i];
+      b->proportions[i] = c.pb[i];
+    }
+    const Matrix4x4 ma = Turn(c.axis_a, c.turn_a[0], c.turn_a[1], c.turn_a[2], c.turn_a[3]);
+    const Matrix4x4 mb = Turn(c.axis_b, c.turn_b[0], c.turn_b[1], c.turn_b[2], c.turn_b[3]);
+    PlaceBodyAtMatrix(&a->base.rigid, &ma);
+    PlaceBodyAtMatrix(&b->base.rigid, &mb);
+    const Vector4 at{c.r[0], c.r[1], c.r[2], 1.0f};
+    FUN_00291d08(&b->base.rigid, &at);
+    FUN_00289368(&a->base.rigid);
+    FUN_00289368(&b->base.rigid);
+    const double sf =
+        MostOfSF(a->base.rigid.body_to_world, c.pa, b->base.rigid.body_to_world, c.pb, c.r);
+    if ((sf < 1.0) != (c.contact == 1)) QT_FAIL(c.label);  // the fixture's own check
+    a->base.touch = b->base.touch = qt::PortIndex(&Touched);
+    a->base.touch_user = 1;
+    b->base.touch_user = 2;
+    const Vector4 closing{-c.r[0], -c.r[1], -c.r[2], 1.0f};
+    const f32 k = 1.0f / gm::Sqrt((c.r[0] * c.r[0] + c.r[1] * c.r[1]) + c.r[2] * c.r[2]);
+    const Vector4 v{closing.x * k, closing.y * k, closing.z * k, 1.0f};
+    SetLinearVelocity(&b->base.rigid, &v);
+    qt::ClearCalls();
+    if (FUN_0028ea70(a, b) != c.contact) QT_FAIL(c.label);
+    const f32 push[3] = {a->base.push.x, a->base.push.y, a->base.push.z};
+    const double scale = c.contact == 0 ? 1.0 : 1.0 / __builtin_sqrt(sf * (1.0 - 5e-5));
+    for (u32 i = 0; i < 3; ++i) {
+      if (gm::Abs(push[i] - static_cast<f32>(c.r[i] * (1.0 - scale))) > 1e-4f) QT_FAIL(c.label);
+    }
+    if (c.contact == 0) {
+      if (qt::Calls("BodyTouched") != 0) QT_FAIL(c.label);
+      continue;
+    }
+    if ((a->base.rigid.flags & kBodyTouchedOther) == 0) QT_FAIL(c.label);
+    if ((b->base.rigid.flags & kBodyTouchedOther) == 0) QT_FAIL(c.label);
+    QT_ASSERT_EQ(qt::Calls("BodyTouched"), 2u);
+    if (qt::CallArg("BodyTouched", 0, 0) != u64(GuestAddress(b->base.owner)) ||
+        qt::CallArg("BodyTouched", 0, 1) != 0u || qt::CallArg("BodyTouched", 0, 2) != 1u)
+      QT_FAIL(c.label);
+    if (qt::CallArg("BodyTouched", 1, 0) != u64(GuestAddress(a->base.owner)) ||
+        qt::CallArg("BodyTouched", 1, 1) != 0u || qt::CallArg("BodyTouched", 1, 2) != 2u)
+      QT_FAIL(c.label);
+    FUN_00289368(&a->base.rigid);
+    FUN_00289368(&b->base.rigid);
+    const Vector4 g{-push[0], -push[1], -push[2], 1.0f};
+    const f32 kg = 1.0f / gm::Sqrt((g.x * g.x + g.y * g.y) + g.z * g.z);
+    const Vector4& va = a->base.rigid.velocity;
+    const Vector4& vb = b->base.rigid.velocity;
+    const f32 closing_after =
+        ((vb.x - va.x) * g.x + (vb.y - va.y) * g.y + (vb.z - va.z) * g.z) * kg;
+    if (closing_after < -1e-4f) QT_FAIL(c.label);
+    QT_EXPECT_NEAR(closing_after, 0.0f, 0.5f);
+  }
+}
+
+// The met pair's contact drag takes both bodies: unit spheres as ellipsoids 1.9 apart, each spinning
+// about the centre line (so the response adds nothing) slower than its drag of 1, both stop.
+QT_TEST(BodyPairs, MetEllipsoidsBothTakeTheirDrag) {
+  SizedBody* a = Sphere(1.0f, 0.0f, true);
+  SizedBody* b = Sphere(1.0f, 1.9f);
+  a->ellipsoid = 1;
+  SizedBody* both[2] = {a, b};
+  for (SizedBody* s : both) {
+    s->base.drag = 1.0f;
+    s->base.rigid.angular_momentum = Vector4{0.5f, 0.0f, 0.0f, 1.0f};
+  }
+  QT_EXPECT_EQ(FUN_0028ea70(a, b), 1);
+  QT_EXPECT_EQ(a->base.rigid.angular_momentum.x, 0.0f);
+  QT_EXPECT_EQ(b->base.rigid.angular_momentum.x, 0.0f);
+}
+
 // The sized pair operation meets two sized bodies as spheres unless either one's ellipsoid byte is
 // set: flat proportions (1, 0.2, 1) then keep them apart.
 QT_TEST(BodyPairs, EitherEllipsoidMakesAnEllipsoidPair) {
