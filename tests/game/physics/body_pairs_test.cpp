@@ -477,8 +477,9 @@ QT_TEST(BodyPairs, TurnedEllipsoidsPushedByTheirContactFunction) {
   }
 }
 
-// The met pair's contact drag takes both bodies: unit spheres as ellipsoids 1.9 apart, each spinning
-// about the centre line (so the response adds nothing) slower than its drag of 1, both stop.
+// The met pair's contact drag takes both bodies: unit spheres as ellipsoids 1.9 apart, each
+// spinning about the centre line (so the response adds nothing) slower than its drag of 1, both
+// stop.
 QT_TEST(BodyPairs, MetEllipsoidsBothTakeTheirDrag) {
   SizedBody* a = Sphere(1.0f, 0.0f, true);
   SizedBody* b = Sphere(1.0f, 1.9f);
