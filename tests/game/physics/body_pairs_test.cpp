@@ -449,7 +449,7 @@ QT_TEST(BodyPairs, TurnedEllipsoidsPushedByTheirContactFunction) {
     const f32 push[3] = {a->base.push.x, a->base.push.y, a->base.push.z};
     const double scale = c.contact == 0 ? 1.0 : 1.0 / __builtin_sqrt(sf * (1.0 - 5e-5));
     for (u32 i = 0; i < 3; ++i) {
-      if (gm::Abs(push[i] - static_cast<f32>(c.r[i] * (1.0 - scale))) > 1e-4f) QT_FAIL(c.label);
+      if (!(gm::Abs(push[i] - static_cast<f32>(c.r[i] * (1.0 - scale))) <= 1e-4f)) QT_FAIL(c.label);
     }
     if (c.contact == 0) {
       if (qt::Calls("BodyTouched") != 0) QT_FAIL(c.label);
@@ -472,7 +472,7 @@ QT_TEST(BodyPairs, TurnedEllipsoidsPushedByTheirContactFunction) {
     const Vector4& vb = b->base.rigid.velocity;
     const f32 closing_after =
         ((vb.x - va.x) * g.x + (vb.y - va.y) * g.y + (vb.z - va.z) * g.z) * kg;
-    if (closing_after < -1e-4f) QT_FAIL(c.label);
+    if (!(closing_after >= -1e-4f)) QT_FAIL(c.label);
     QT_EXPECT_NEAR(closing_after, 0.0f, 0.5f);
   }
 }

@@ -690,8 +690,8 @@ QT_TEST(BodyPlacing, PutBackKeepsEightTenthsOfTheVelocityAsSet) {
 }
 
 // The centre offset's change is in the body's axes: on a body turned a quarter about y, a change of
-// (1, 0, 0) from (0, 0.5, 0) moves the body along its own x axis (world +z) and lowers it 0.5; the
-// offset is kept whole (its w too).
+// (1, -0.5, 0.25) from (0, 0.5, 0) moves the body 1 along its own x axis (world +z), lowers it 0.5
+// and moves it 0.25 along its z axis (world -x); the offset is kept whole (its w too).
 QT_TEST(BodyPlacing, CentreOffsetAlongTheBodysAxes) {
   DynamicBody* body = BodyAt(1.0f, {false, false, false});
   RigidBody* rb = &body->rigid;
@@ -701,11 +701,10 @@ QT_TEST(BodyPlacing, CentreOffsetAlongTheBodysAxes) {
   FUN_00289368(rb);
   body->centre_offset = Vector4{0.0f, 0.5f, 0.0f, 1.0f};
   const Vector4 before = *DynamicBodyPosition(body);
-  const Vector4 offset{1.0f, 0.0f, 0.0f, 0.5f};
+  const Vector4 offset{1.0f, 0.0f, 0.25f, 0.5f};
   FUN_0028bf48(body, &offset);
-  const Vector4 axis{rb->body_to_world.m[0], rb->body_to_world.m[1], rb->body_to_world.m[2], 1.0f};
-  QT_EXPECT_NEAR(axis.z, 1.0f, 1e-6f);
-  QT_EXPECT_NEAR(DynamicBodyPosition(body)->x, before.x + axis.x, 1e-6f);
+  QT_EXPECT_NEAR(rb->body_to_world.m[2], 1.0f, 1e-6f);
+  QT_EXPECT_NEAR(DynamicBodyPosition(body)->x, before.x - 0.25f, 1e-6f);
   QT_EXPECT_NEAR(DynamicBodyPosition(body)->y, before.y - 0.5f, 1e-6f);
   QT_EXPECT_NEAR(DynamicBodyPosition(body)->z, before.z + 1.0f, 1e-6f);
   QT_EXPECT_EQ(DynamicBodyPosition(body)->w, before.w);
@@ -717,6 +716,9 @@ QT_TEST(BodyPlacing, CentreOffsetAlongTheBodysAxes) {
 }
 
 namespace {
+
+// Within `tolerance` (a NaN never is).
+bool Near(f32 got, f32 want, f32 tolerance) { return gm::Abs(got - want) <= tolerance; }
 
 // Rows 0-2 of a rotation and its translation.
 void SetFrame(Matrix4x4* m, const f32 (&rows)[9], Vector4 t) {
@@ -755,11 +757,13 @@ QT_TEST(BodyPlacing, AtTheInstanceTakingItsMotion) {
     FUN_00289e88_n32(rb, 2.0f, 1.0f, 2.0f, 3.0f);
     body->centre_offset = Vector4{1.0f, 0.25f, 0.0f, 1.0f};
     ObjectPlace* place = body->owner->place;
-    const Vector4 from{1.0f, 0.0f, 0.0f, 1.0f};
-    const Vector4 to = k.moves ? Vector4{1.5f, 1.0f, -1.5f, 1.0f} : from;
-    SetFrame(&place->matrix, k.moves ? now : start, to);
-    place->position = to;
+    const Vector4 from{1.0f, 0.5f, -0.25f, 1.0f};
+    const Vector4 to = k.moves ? Vector4{1.5f, 1.5f, -1.75f, 1.0f} : from;
+    // The place's position newer than its matrix's translation.
+    SetFrame(&place->matrix, k.moves ? now : start, Vector4{0.0f, 0.0f, 0.0f, 1.0f});
+    place->position = Vector4{0.0f, 0.0f, 0.0f, 1.0f};
     place->flags = 0;
+    place->MoveTo(&to);
     // Without a movement node the motion is not taken.
     FUN_0028d6e0(body, body->owner, 1);
     if (rb->velocity.x != 0.0f || rb->angular_velocity.y != 0.0f) QT_FAIL(k.label);
@@ -780,25 +784,25 @@ QT_TEST(BodyPlacing, AtTheInstanceTakingItsMotion) {
     const f32 want[3] = {to.x + m.m[0] + 0.25f * m.m[4], to.y + m.m[1] + 0.25f * m.m[5],
                          to.z + m.m[2] + 0.25f * m.m[6]};
     for (int i = 0; i < 3; ++i) {
-      if (gm::Abs((&x->x)[i] - want[i]) > 1e-5f) QT_FAIL(k.label);
+      if (!Near((&x->x)[i], want[i], 1e-5f)) QT_FAIL(k.label);
     }
     const Vector4 v{k.vx, k.vy, k.vz, 1.0f};
     for (int i = 0; i < 3; ++i) {
-      if (gm::Abs((&rb->velocity.x)[i] - (&v.x)[i]) > 1e-5f) QT_FAIL(k.label);
-      if (gm::Abs((&rb->momentum.x)[i] - 2.0f * (&v.x)[i]) > 1e-5f) QT_FAIL(k.label);
+      if (!Near((&rb->velocity.x)[i], (&v.x)[i], 1e-5f)) QT_FAIL(k.label);
+      if (!Near((&rb->momentum.x)[i], 2.0f * (&v.x)[i], 1e-5f)) QT_FAIL(k.label);
     }
     if (rb->velocity.w != 1.0f || rb->momentum.w != 1.0f) QT_FAIL(k.label);
-    if (gm::Abs(rb->angular_velocity.y - k.wy) > 1e-3f) QT_FAIL(k.label);
-    if (gm::Abs(rb->angular_velocity.x) > 1e-5f || gm::Abs(rb->angular_velocity.z) > 1e-5f)
+    if (!Near(rb->angular_velocity.y, k.wy, 1e-3f)) QT_FAIL(k.label);
+    if (!Near(rb->angular_velocity.x, 0.0f, 1e-5f) || !Near(rb->angular_velocity.z, 0.0f, 1e-5f))
       QT_FAIL(k.label);
     FUN_00289368(rb);
     // The body's axes are the instance's.
     for (int i = 0; i < 11; ++i) {
-      if (i % 4 != 3 && gm::Abs(rb->body_to_world.m[i] - m.m[i]) > 1e-5f) QT_FAIL(k.label);
+      if (i % 4 != 3 && !Near(rb->body_to_world.m[i], m.m[i], 1e-5f)) QT_FAIL(k.label);
     }
-    if (gm::Abs(rb->angular_velocity.y - k.wy) > 1e-3f) QT_FAIL(k.label);
-    if (gm::Abs(rb->angular_velocity.x) > 1e-5f || gm::Abs(rb->angular_velocity.z) > 1e-5f)
+    if (!Near(rb->angular_velocity.y, k.wy, 1e-3f)) QT_FAIL(k.label);
+    if (!Near(rb->angular_velocity.x, 0.0f, 1e-5f) || !Near(rb->angular_velocity.z, 0.0f, 1e-5f))
       QT_FAIL(k.label);
-    if (gm::Abs(rb->velocity.z - k.vz) > 1e-5f) QT_FAIL(k.label);
+    if (!Near(rb->velocity.z, k.vz, 1e-5f)) QT_FAIL(k.label);
   }
 }
