@@ -386,8 +386,8 @@ Matrix4x4 Turn(u32 axis, f32 c, f32 s, f32 c2, f32 s2) {
 
 }  // namespace
 
-// Two turned ellipsoids of unequal semi-axes (each turned out of every axis), B's centre off every
-// axis of A: the push on A is r - t with t = r / sqrt(s Fmax (1 - 5e-5)), s Fmax the most of the
+// Two turned ellipsoids of unequal semi-axes (each turned out of every axis), both centres off
+// the axes, B's off every axis of A: the push on A is r - t with t = r / sqrt(s Fmax (1 - 5e-5)), s Fmax the most of the
 // contact function (a fine scan here); pairs a little apart (s Fmax above 1) are left alone. The
 // largest semi-axis of either may lie on y or z: the centres' reach takes it. Met, both bodies are
 // marked touched and told the other's owner (hull 0), and B closing on A at 1 no longer closes
@@ -430,7 +430,9 @@ QT_TEST(BodyPairs, TurnedEllipsoidsPushedByTheirContactFunction) {
     const Matrix4x4 mb = Turn(c.axis_b, c.turn_b[0], c.turn_b[1], c.turn_b[2], c.turn_b[3]);
     PlaceBodyAtMatrix(&a->base.rigid, &ma);
     PlaceBodyAtMatrix(&b->base.rigid, &mb);
-    const Vector4 at{c.r[0], c.r[1], c.r[2], 1.0f};
+    const Vector4 base{0.25f, -0.5f, 0.75f, 1.0f};  // A's centre, off every axis
+    const Vector4 at{base.x + c.r[0], base.y + c.r[1], base.z + c.r[2], 1.0f};
+    FUN_00291d08(&a->base.rigid, &base);
     FUN_00291d08(&b->base.rigid, &at);
     FUN_00289368(&a->base.rigid);
     FUN_00289368(&b->base.rigid);
