@@ -482,6 +482,7 @@ QT_TEST(BodyPairs, TurnedEllipsoidsPushedByTheirContactFunction) {
 // The overlap test itself answers 1 for an overlap, with t the offset from A's centre at which B's
 // would just touch (unit spheres 1.9 apart: 1.9 / sqrt(0.9025 x (1 - 5e-5)) along x, w 1); 0 for a
 // pair in reach but apart and for one beyond the reach, t then (0, 0, 0, 1) whatever it held.
+// Coincident centres always overlap, t along y, whatever the record held before.
 QT_TEST(BodyPairs, TheEllipsoidOverlapTestsAnswer) {
   const struct {
     const char* label;
@@ -493,10 +494,15 @@ QT_TEST(BodyPairs, TheEllipsoidOverlapTestsAnswer) {
       {"unit spheres 1.9 apart", Vector4{1, 1, 1, 1}, 1.9f, 0.0f, 1, 1.9f / 0.94997625f},
       {"2-0.5-0.5 and a unit sphere 2 apart on y", Vector4{2, 0.5f, 0.5f, 1}, 0.0f, 2.0f, 0, 0.0f},
       {"beyond the largest semi-axes", Vector4{1, 1, 1, 1}, 2.5f, 0.0f, 0, 0.0f},
+      {"coincident centres", Vector4{1, 1, 1, 1}, 0.0f, 0.0f, 1, 0.0f},
   };
   for (const auto& c : cases) {
     qt::InitInstanceFramework();
-    auto* work = reinterpret_cast<EllipsoidPairWork*>(qt::NewBlock(256));  // room for the record
+    InitMathConstants();  // the world's unit axes, as the game sets them at its start
+    // Room for the record, over words a previous use left (every one 1e9).
+    auto* words = reinterpret_cast<f32*>(qt::NewBlock(256));
+    for (u32 i = 0; i < 64; ++i) words[i] = 1e9f;
+    auto* work = reinterpret_cast<EllipsoidPairWork*>(words);
     Matrix4x4 ma, mb;
     InitIdentityMatrix(&ma);
     InitIdentityMatrix(&mb);
@@ -505,7 +511,9 @@ QT_TEST(BodyPairs, TheEllipsoidOverlapTestsAnswer) {
     const Vector4 eb{1, 1, 1, 1};
     Vector4 t{9.0f, 9.0f, 9.0f, 9.0f};
     if (FUN_00290f28(work, &t, &ma, &c.ea, &mb, &eb) != c.overlap) QT_FAIL(c.label);
-    if (!(gm::Abs(t.x - c.tx) <= 1e-5f) || t.y != 0.0f || t.z != 0.0f || t.w != 1.0f)
+    const f32 ty = c.bx == 0.0f && c.by == 0.0f ? 2.0f : 0.0f;  // coincident: 1 / sqrt(0.25)
+    if (!(gm::Abs(t.x - c.tx) <= 1e-5f) || !(gm::Abs(t.y - ty) <= 1e-4f) || t.z != 0.0f ||
+        t.w != 1.0f)
       QT_FAIL(c.label);
   }
 }
