@@ -482,19 +482,27 @@ QT_TEST(BodyPairs, TurnedEllipsoidsPushedByTheirContactFunction) {
 // The overlap test itself answers 1 for an overlap, with t the offset from A's centre at which B's
 // would just touch (unit spheres 1.9 apart: 1.9 / sqrt(0.9025 x (1 - 5e-5)) along x, w 1); 0 for a
 // pair in reach but apart and for one beyond the reach, t then (0, 0, 0, 1) whatever it held.
-// Coincident centres always overlap, t along y, whatever the record held before.
+// Touching counts as overlapping. Coincident centres always overlap, t along y, whatever the record
+// held before; so do centres whose squared distance in A's unit frame is no more than 2.4999998e-9.
 QT_TEST(BodyPairs, TheEllipsoidOverlapTestsAnswer) {
   const struct {
     const char* label;
     Vector4 ea;
     f32 bx, by;  // B's centre (a unit sphere)
     s32 overlap;
-    f32 tx;
+    f32 tx, ty;
   } cases[] = {
-      {"unit spheres 1.9 apart", Vector4{1, 1, 1, 1}, 1.9f, 0.0f, 1, 1.9f / 0.94997625f},
-      {"2-0.5-0.5 and a unit sphere 2 apart on y", Vector4{2, 0.5f, 0.5f, 1}, 0.0f, 2.0f, 0, 0.0f},
-      {"beyond the largest semi-axes", Vector4{1, 1, 1, 1}, 2.5f, 0.0f, 0, 0.0f},
-      {"coincident centres", Vector4{1, 1, 1, 1}, 0.0f, 0.0f, 1, 0.0f},
+      {"unit spheres 1.9 apart", Vector4{1, 1, 1, 1}, 1.9f, 0.0f, 1, 1.9f / 0.94997625f, 0.0f},
+      {"2-0.5-0.5 and a unit sphere 2 apart on y", Vector4{2, 0.5f, 0.5f, 1}, 0.0f, 2.0f, 0, 0.0f,
+       0.0f},
+      {"beyond the largest semi-axes", Vector4{1, 1, 1, 1}, 2.5f, 0.0f, 0, 0.0f, 0.0f},
+      {"unit spheres exactly 2 apart: touching", Vector4{1, 1, 1, 1}, 2.0f, 0.0f, 1,
+       2.0f / 0.999975f, 0.0f},
+      {"coincident centres: along y, 1 / sqrt(0.25)", Vector4{1, 1, 1, 1}, 0.0f, 0.0f, 1, 0.0f,
+       2.0f},
+      // 0x3851B717 squared, rounded toward zero as the game rounds, is 2.4999998e-9 exactly.
+      {"a hair apart, s exactly 2.4999998e-9: as coincident", Vector4{1, 1, 1, 1},
+       __builtin_bit_cast(f32, 0x3851B717u), 0.0f, 1, 0.0f, 2.0f},
   };
   for (const auto& c : cases) {
     qt::InitInstanceFramework();
@@ -511,8 +519,7 @@ QT_TEST(BodyPairs, TheEllipsoidOverlapTestsAnswer) {
     const Vector4 eb{1, 1, 1, 1};
     Vector4 t{9.0f, 9.0f, 9.0f, 9.0f};
     if (FUN_00290f28(work, &t, &ma, &c.ea, &mb, &eb) != c.overlap) QT_FAIL(c.label);
-    const f32 ty = c.bx == 0.0f && c.by == 0.0f ? 2.0f : 0.0f;  // coincident: 1 / sqrt(0.25)
-    if (!(gm::Abs(t.x - c.tx) <= 1e-5f) || !(gm::Abs(t.y - ty) <= 1e-4f) || t.z != 0.0f ||
+    if (!(gm::Abs(t.x - c.tx) <= 1e-5f) || !(gm::Abs(t.y - c.ty) <= 1e-4f) || t.z != 0.0f ||
         t.w != 1.0f)
       QT_FAIL(c.label);
   }
