@@ -46,6 +46,8 @@ ChunkBodyRegister* Register(const Object& o) {
              : nullptr;
 }
 
+bool Near(f32 a, f32 b) { return __builtin_fabsf(a - b) <= 1e-5f; }
+
 DynamicBody* Body(const Object& o) {
   return o.record->dynamic_body != 0 ? GuestPointer<DynamicBody>(o.record->dynamic_body) : nullptr;
 }
@@ -202,4 +204,102 @@ QT_TEST(ObjectBodyModes, SizeScaleGravityAndFrameEnd) {
     QT_EXPECT_EQ(o.record->flags_f & (7u << 19), 0u);
     QT_EXPECT_EQ(o.record->flags_g & ((1u << 1) | (1u << 5) | (1u << 24)), e.had_contact);
   }
+}
+
+QT_TEST(ObjectBodyModes, ModeEightIsTheLastListMode) {
+  // Either mode's low four bits count: 8 (and 24) list the record without a body, 9 (and 25) make
+  // one; a motion mode of 8 makes the contact list, 9 none.
+  const struct {
+    const char* label;
+    bool motion;  // the motion mode, else the contact mode
+    u32 mode;
+    bool listed, body;
+  } cases[] = {
+      {"contact 8", false, 8, true, false},   {"contact 24", false, 24, true, false},
+      {"contact 9", false, 9, false, true},   {"contact 25", false, 25, false, true},
+      {"motion 8", true, 8, true, false},     {"motion 9", true, 9, true, true},
+  };
+  for (const auto& c : cases) {
+    Object o = NewObject();
+    if (c.motion) {
+      SetColliderMode(o.record, c.mode);
+      if ((o.record->flags_f & kColliderModeMask) >> 4 != (c.mode & 0xFu)) QT_FAIL(c.label);
+      if ((o.record->contact_list != 0) == c.body) QT_FAIL(c.label);
+      if ((o.record->second_index != kBodyNotInSecond) != c.listed) QT_FAIL(c.label);
+    } else {
+      SetBodyMode(o.record, c.mode);
+      if ((o.record->flags_f & kBodyModeMask) != (c.mode & 0xFu)) QT_FAIL(c.label);
+      if ((o.record->first_index != kBodyNotInFirst) != c.listed) QT_FAIL(c.label);
+    }
+    if ((Body(o) != nullptr) != c.body) QT_FAIL(c.label);
+  }
+}
+
+QT_TEST(ObjectBodyModes, AMadeBodyClearsTheMotionKind) {
+  // The made body clears the motion kind (F bits 8-9); the list modes keep it.
+  const u32 modes[] = {1, 9, 10};
+  for (const u32 m : modes) {
+    Object o = NewObject();
+    o.record->flags_f |= 0x300u;
+    SetBodyMode(o.record, m);
+    QT_EXPECT_EQ(o.record->flags_f & 0x300u, m >= 9 ? 0u : 0x300u);
+  }
+}
+
+QT_TEST(ObjectBodyModes, SizeScaleByMotionMode) {
+  // Mass 12 (the launch record's), scale 0.5: motion mode 9 a box of sides 0.5, modes 10 and 11
+  // the instance's box (2, 4, 6) scaled, other modes no change.
+  const struct {
+    const char* label;
+    u32 mode;
+    Vector4 inertia;  // of a box inertia m / 12 x (b^2 + c^2), ...; w 0: unchanged
+  } cases[] = {
+      {"sized", 9, {0.5f, 0.5f, 0.5f, 1.0f}},
+      {"hull 10", 10, {13.0f, 10.0f, 5.0f, 1.0f}},
+      {"hull 11", 11, {13.0f, 10.0f, 5.0f, 1.0f}},
+      {"hull 12", 12, {0.0f, 0.0f, 0.0f, 0.0f}},
+  };
+  for (const auto& c : cases) {
+    Object o = NewObject();
+    auto* launch = qt::NewRecord<f32[32]>();
+    (*launch)[24] = 12.0f;
+    o.node->queued_motion = GuestAddress(launch);
+    BoundingBox* box = LocalBox(&o.context->collision);
+    box->min = Vector4{-1.0f, 0.0f, -3.0f, 1.0f};
+    box->max = Vector4{1.0f, 4.0f, 3.0f, 1.0f};
+    SetColliderMode(o.record, c.mode);
+    DynamicBody* body = Body(o);
+    QT_ASSERT_NE(body, nullptr);
+    const Vector4 before = body->rigid.inertia;
+    SetBodyMass(o.record, 0.5f);
+    const Vector4 want = c.inertia.w != 0.0f ? c.inertia : before;
+    const Vector4& got = body->rigid.inertia;
+    if (!Near(got.x, want.x) || !Near(got.y, want.y) || !Near(got.z, want.z)) QT_FAIL(c.label);
+    if (body->rigid.mass != (c.inertia.w != 0.0f ? 12.0f : body->rigid.mass)) QT_FAIL(c.label);
+  }
+}
+
+QT_TEST(ObjectBodyModes, FrameEndMarksAndTheBodysVector) {
+  // G bit 24 tells whether F bit 19 or 20 was set; the owner node's touching flag (0x40) clears.
+  const u32 frames[] = {1u << 19, 1u << 20, 0};
+  for (const u32 f : frames) {
+    Object o = NewObject();
+    o.record->flags_f |= f;
+    o.node->prototype.flags |= 0x40u | 0x4u;
+    FUN_00254a10(o.record);
+    QT_EXPECT_EQ(o.record->flags_g & (1u << 24), f != 0 ? 1u << 24 : 0u);
+    QT_EXPECT_EQ(o.node->prototype.flags & (0x40u | 0x4u), 0x4u);
+  }
+  // The vector goes to the body's slot 17, with the body; none without one.
+  Object o = NewObject();
+  auto* vector = qt::NewRecord<f32[4]>();
+  (*vector)[1] = 2.0f;
+  qt::ClearCalls();
+  FUN_002546f0(o.record, GuestAddress(vector));
+  QT_EXPECT_EQ(qt::Calls("BodyTakesVector"), 0u);
+  SetBodyMode(o.record, 10);
+  FUN_002546f0(o.record, GuestAddress(vector));
+  QT_ASSERT_EQ(qt::Calls("BodyTakesVector"), 1u);
+  QT_EXPECT_EQ(qt::CallArg("BodyTakesVector", 0, 0), GuestAddress(Body(o)));
+  QT_EXPECT_EQ(qt::CallArg("BodyTakesVector", 0, 2), __builtin_bit_cast(u32, 2.0f));
 }
