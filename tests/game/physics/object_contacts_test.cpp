@@ -253,7 +253,7 @@ QT_TEST(ObjectContacts, NormalResponseKnockAndTilt) {
     FUN_0024b408_n32(r.record, &n, &v, 1.0f / 60.0f);
     if (r.node->sense_word != 0x100u + c.raised) QT_FAIL(c.label);
   }
-  // The up vector (0, 1, 0, 1) tilted toward a normal along z, moving into it, at 1/60 s unless
+  // The up vector (0, 1, 0, 0.5) tilted toward a normal along z, moving into it, at 1/60 s unless
   // said: eased by a = rate x dt (F bit 0x8000000, capped at 1), by 5 x dt (keep-normals, not
   // capped), else taken whole.
   const struct {
@@ -278,6 +278,7 @@ QT_TEST(ObjectContacts, NormalResponseKnockAndTilt) {
     r.record->flags_g |= c.flags_g;
     Float(r.record, 180) = c.rate;
     Float(r.record, 192) = 0.7f;
+    r.record->up.w = 0.5f;  // an eased up vector's w is made 1
     Vector4 n{0.0f, 0.0f, 1.0f, 0.0f}, v{0.0f, 0.0f, -1.0f, 1.0f};
     QT_EXPECT_EQ(FUN_0024b408_n32(r.record, &n, &v, c.dt), 1);
     const Vector4& u = r.record->up;
