@@ -118,6 +118,8 @@ QT_TEST(ObjectBodyModes, BothListsEnteredAndLeft) {
   QT_EXPECT_EQ(block->second_count, 1u);
   QT_ASSERT_NE(o.record->contact_list, 0u);
   QT_EXPECT_EQ(GuestPointer<ContactList>(o.record->contact_list)->margin, 1.0f);
+  QT_EXPECT_EQ(GuestPointer<ContactList>(o.record->contact_list)->mask, 80u);  // the surface mask
+  QT_EXPECT_EQ(GuestPointer<ContactList>(o.record->contact_list)->owner, GuestAddress(o.context));
   SetBodyMode(o.record, 0);
   QT_EXPECT_EQ(o.record->first_index, kBodyNotInFirst);
   QT_EXPECT_EQ(o.record->register_, block);  // still in the motion list
