@@ -1,6 +1,7 @@
 // The object rigid body's modes: the chunk register's two lists entered and left, the body made for
 // modes 9 to 15 and dropped when neither mode asks for it, the context's own-touch flag, full lists,
 // instances in no chunk, the size scale, activation and the frame's end.
+#include "game/core/object_place.h"
 #include "game/guest_map.h"
 #include "game/loading/chunk_data.h"
 #include "game/physics/body_table.h"
@@ -108,6 +109,40 @@ QT_TEST(ObjectBodyModes, TheBodyStaysWhileEitherModeAsksForIt) {
   }
 }
 
+QT_TEST(ObjectBodyModes, WhoKeepsTheBody) {
+  // The contact mode leaving 9, or set to a list mode, leaves the body of motion mode 9.
+  const u32 contact_modes[] = {0, 1, 8};
+  for (const u32 m : contact_modes) {
+    Object o = NewObject();
+    SetColliderMode(o.record, 9);
+    SetBodyMode(o.record, 9);
+    DynamicBody* body = Body(o);
+    QT_ASSERT_NE(body, nullptr);
+    SetBodyMode(o.record, m);
+    QT_EXPECT_EQ(Body(o), body);
+    QT_EXPECT_EQ(o.world->live, 1);
+  }
+  // With the contact mode below 9, motion mode 0 or a list mode drops it (mode 0 clears the
+  // motion mode too); with contact mode 9 neither does.
+  const struct {
+    const char* label;
+    u32 contact, motion;
+    bool kept;
+  } leaves[] = {{"motion 0", 0, 0, false},
+                {"motion 2", 0, 2, false},
+                {"motion 2, contact 1", 1, 2, false},
+                {"motion 0, contact 9", 9, 0, true},
+                {"motion 2, contact 9", 9, 2, true}};
+  for (const auto& c : leaves) {
+    Object o = NewObject();
+    SetColliderMode(o.record, 9);
+    SetBodyMode(o.record, c.contact);
+    SetColliderMode(o.record, c.motion);
+    if ((Body(o) != nullptr) != c.kept || o.world->live != (c.kept ? 1 : 0)) QT_FAIL(c.label);
+    if ((o.record->flags_f & kColliderModeMask) >> 4 != c.motion) QT_FAIL(c.label);
+  }
+}
+
 QT_TEST(ObjectBodyModes, BothListsEnteredAndLeft) {
   Object o = NewObject();
   SetBodyMode(o.record, 1);
@@ -121,6 +156,7 @@ QT_TEST(ObjectBodyModes, BothListsEnteredAndLeft) {
   QT_EXPECT_EQ(GuestPointer<ContactList>(o.record->contact_list)->mask, 80u);  // the surface mask
   QT_EXPECT_EQ(GuestPointer<ContactList>(o.record->contact_list)->owner, GuestAddress(o.context));
   SetBodyMode(o.record, 0);
+  QT_EXPECT_EQ(o.record->flags_f & 0xFFu, 0x20u);  // contact mode 0, motion mode 2
   QT_EXPECT_EQ(o.record->first_index, kBodyNotInFirst);
   QT_EXPECT_EQ(o.record->register_, block);  // still in the motion list
   QT_EXPECT_EQ(o.record->flags_f & kBodyInContactList, 0u);
@@ -146,6 +182,12 @@ QT_TEST(ObjectBodyModes, FullListOrNoChunk) {
   QT_EXPECT_EQ(o.record->first_index, kBodyNotInFirst);
   QT_EXPECT_EQ(o.record->flags_f & kBodyInContactList, kBodyInContactList);
   QT_EXPECT_EQ(block->first_count, kBodyRegisterRoom);
+  // Marked though unlisted: mode 0, and a body mode, clear the mark all the same.
+  SetBodyMode(o.record, 0);
+  QT_EXPECT_EQ(o.record->flags_f & kBodyInContactList, 0u);
+  SetBodyMode(o.record, 2);
+  SetBodyMode(o.record, 9);
+  QT_EXPECT_EQ(o.record->flags_f & kBodyInContactList, 0u);
 
   Object away = NewObject(false);
   SetBodyMode(away.record, 3);
@@ -170,6 +212,19 @@ QT_TEST(ObjectBodyModes, ActivationOfSuspendedRecords) {
   QT_EXPECT_EQ(block->second_count, 1u);
   QT_EXPECT_EQ(block->first_count, 1u);
   QT_EXPECT_EQ(o.record->flags_f & kBodyInContactList, kBodyInContactList);
+  // Contact mode 9 without a body: activation makes it, once, and lists nothing in the contact list.
+  Object b = NewObject();
+  b.record->flags_f |= 9u;
+  b.record->flags_g |= 1u << 10;
+  ActivateBody(b.record);
+  DynamicBody* body = Body(b);
+  QT_ASSERT_NE(body, nullptr);
+  QT_EXPECT_EQ(body->rigid.node.table, qr::guest::kSphereBodyMethods);
+  QT_EXPECT_EQ(b.record->first_index, kBodyNotInFirst);
+  b.record->flags_g |= 1u << 10;
+  ActivateBody(b.record);
+  QT_EXPECT_EQ(Body(b), body);
+  QT_EXPECT_EQ(b.world->live, 1);
 }
 
 QT_TEST(ObjectBodyModes, SizeScaleGravityAndFrameEnd) {
@@ -250,15 +305,15 @@ QT_TEST(ObjectBodyModes, AMadeBodyClearsTheMotionKind) {
 
 QT_TEST(ObjectBodyModes, SizeScaleByMotionMode) {
   // Mass 12 (the launch record's), scale 0.5: motion mode 9 a box of sides 0.5, modes 10 and 11
-  // the instance's box (2, 4, 6) scaled, other modes no change.
+  // the instance's box (4, 4, 6) scaled, other modes no change.
   const struct {
     const char* label;
     u32 mode;
     Vector4 inertia;  // of a box inertia m / 12 x (b^2 + c^2), ...; w 0: unchanged
   } cases[] = {
       {"sized", 9, {0.5f, 0.5f, 0.5f, 1.0f}},
-      {"hull 10", 10, {13.0f, 10.0f, 5.0f, 1.0f}},
-      {"hull 11", 11, {13.0f, 10.0f, 5.0f, 1.0f}},
+      {"hull 10", 10, {13.0f, 13.0f, 8.0f, 1.0f}},
+      {"hull 11", 11, {13.0f, 13.0f, 8.0f, 1.0f}},
       {"hull 12", 12, {0.0f, 0.0f, 0.0f, 0.0f}},
   };
   for (const auto& c : cases) {
@@ -267,8 +322,8 @@ QT_TEST(ObjectBodyModes, SizeScaleByMotionMode) {
     (*launch)[24] = 12.0f;
     o.node->queued_motion = GuestAddress(launch);
     BoundingBox* box = LocalBox(&o.context->collision);
-    box->min = Vector4{-1.0f, 0.0f, -3.0f, 1.0f};
-    box->max = Vector4{1.0f, 4.0f, 3.0f, 1.0f};
+    box->min = Vector4{-2.0f, 0.0f, -3.0f, 1.0f};
+    box->max = Vector4{2.0f, 4.0f, 3.0f, 1.0f};
     SetColliderMode(o.record, c.mode);
     DynamicBody* body = Body(o);
     QT_ASSERT_NE(body, nullptr);
@@ -304,4 +359,70 @@ QT_TEST(ObjectBodyModes, FrameEndMarksAndTheBodysVector) {
   QT_ASSERT_EQ(qt::Calls("BodyTakesVector"), 1u);
   QT_EXPECT_EQ(qt::CallArg("BodyTakesVector", 0, 0), GuestAddress(Body(o)));
   QT_EXPECT_EQ(qt::CallArg("BodyTakesVector", 0, 2), __builtin_bit_cast(u32, 2.0f));
+}
+
+QT_TEST(ObjectBodyModes, DroppingTheBodyFallsBackToModeOne) {
+  // Either mode from 9 up becomes 1; 8 and below stay.
+  const struct {
+    u32 modes, after;  // contact mode in bits 0-3, motion mode in 4-7
+  } cases[] = {{0x89u, 0x81u}, {0x98u, 0x18u}, {0xF9u, 0x11u}, {0x11u, 0x11u}};
+  for (const auto& c : cases) {
+    Object o = NewObject();
+    SetBodyMode(o.record, 9);
+    QT_ASSERT_NE(Body(o), nullptr);
+    o.record->flags_f = (o.record->flags_f & ~0xFFu) | c.modes;
+    FUN_002545c8(o.record);
+    QT_EXPECT_EQ(Body(o), nullptr);
+    QT_EXPECT_EQ(o.record->flags_f & 0xFFu, c.after);
+  }
+}
+
+QT_TEST(ObjectBodyModes, TheMadeBody) {
+  // Made at the instance standing at (5, 0, 0), a sphere (not an ellipsoid) of the node's radius.
+  {
+    Object o = NewObject();
+    o.context->place->position = Vector4{5.0f, 0.0f, 0.0f, 1.0f};
+    o.context->place->flags |= kPlacePositionNewer;
+    SetBodyMode(o.record, 9);
+    QT_ASSERT_NE(Body(o), nullptr);
+    QT_EXPECT_EQ(RigidBodyPosition(&Body(o)->rigid)->x, 5.0f);
+    QT_EXPECT_EQ(reinterpret_cast<SizedBody*>(Body(o))->ellipsoid, 0u);
+  }
+  // The launch record's mass (+96) when above 0; else the object's float property 0, which the
+  // kit's object has at 0: a launch mass of -0 is not above 0, so the body takes +0. The sized
+  // body's inertia is a unit box's, mass / 12 x (1 + 1) on each axis.
+  const struct {
+    const char* label;
+    bool launch;
+    f32 launch_mass;
+    u32 mass_bits;
+  } cases[] = {{"no launch record", false, 0.0f, 0x00000000u},
+               {"a launch mass of 0.5", true, 0.5f, 0x3F000000u},
+               {"a launch mass of -0", true, -0.0f, 0x00000000u}};
+  for (const auto& c : cases) {
+    Object o = NewObject();
+    if (c.launch) {
+      auto* launch = qt::NewRecord<f32[32]>();
+      (*launch)[24] = c.launch_mass;
+      o.node->queued_motion = GuestAddress(launch);
+    }
+    SetBodyMode(o.record, 9);
+    QT_ASSERT_NE(Body(o), nullptr);
+    if (__builtin_bit_cast(u32, Body(o)->rigid.mass) != c.mass_bits) QT_FAIL(c.label);
+    const Vector4& inertia = Body(o)->rigid.inertia;
+    const f32 unit = Body(o)->rigid.mass / 6.0f;
+    if (!Near(inertia.x, unit) || !Near(inertia.y, unit) || !Near(inertia.z, unit)) QT_FAIL(c.label);
+  }
+}
+
+QT_TEST(ObjectBodyModes, MotionModeZeroFreesTheContactList) {
+  // The list freed whole: the next one made takes its room again.
+  Object o = NewObject();
+  SetColliderMode(o.record, 2);
+  const u32 first = o.record->contact_list;
+  QT_ASSERT_NE(first, 0u);
+  SetColliderMode(o.record, 0);
+  QT_EXPECT_EQ(o.record->contact_list, 0u);
+  SetColliderMode(o.record, 2);
+  QT_EXPECT_EQ(o.record->contact_list, first);
 }

@@ -216,10 +216,12 @@ QT_TEST(ObjectOperations, GravityTuningAndBodyParameters) {
 QT_TEST(ObjectOperations, SavedSpaceAndStepClamp) {
   Rig r = NewRig();
   Stand(r.context, 1.0f, 2.0f, 3.0f);
+  Float(r.record, 192) = 0.7f;
   FUN_002549b8_n32(r.record, 0.75f);
   ObjectPlace* saved = r.node->saved_place;
   QT_ASSERT_NE(saved, nullptr);
   QT_EXPECT_EQ(saved->position.y, 2.0f);
+  QT_EXPECT_EQ(Float(r.record, 192), 0.0f);  // the airborne time ends
   QT_EXPECT_EQ(Float(r.record, 196), 0.75f);
   QT_EXPECT_EQ(r.record->flags_f & (1u << 26), 1u << 26);
   Stand(r.context, 4.0f, 5.0f, 6.0f);
