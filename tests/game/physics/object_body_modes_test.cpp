@@ -254,10 +254,12 @@ QT_TEST(ObjectBodyModes, SizeScaleGravityAndFrameEnd) {
   } ends[] = {{1u << 19, 1u << 24}, {1u << 21, 0}};
   for (const auto& e : ends) {
     o.record->carrier = o.context;
+    o.record->support = GuestAddress(o.node);
     o.record->flags_f |= e.frame_bits;
     o.record->flags_g |= (1u << 1) | (1u << 5) | (1u << 24);
     FUN_00254a10(o.record);
     QT_EXPECT_EQ(o.record->carrier, nullptr);
+    QT_EXPECT_EQ(o.record->support, 0u);
     QT_EXPECT_EQ(o.record->flags_f & (7u << 19), 0u);
     QT_EXPECT_EQ(o.record->flags_g & ((1u << 1) | (1u << 5) | (1u << 24)), e.had_contact);
   }

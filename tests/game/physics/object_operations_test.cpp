@@ -111,6 +111,23 @@ QT_TEST(ObjectOperations, DestroyLeavesListsAndWorld) {
     FUN_00254030(r.record, 0);
     QT_EXPECT_EQ(r.record->flags_f & 0xFFu, 0u);
     QT_EXPECT_EQ(r.record->first_index, kBodyNotInFirst);
+    // Kept: the next record of its size takes other room; freed: its own.
+    QT_EXPECT_NE(MemoryAllocate(sizeof(ObjectRigidBody)), static_cast<void*>(r.record));
+    FUN_00254030(r.record, 1);
+    QT_EXPECT_EQ(MemoryAllocate(sizeof(ObjectRigidBody)), static_cast<void*>(r.record));
+    r.node->rigid_body = nullptr;
+  }
+  // Leaving the motion list frees the contact list: the next one made takes its room.
+  {
+    Rig r = NewRig();
+    SetColliderMode(r.record, 2);
+    const u32 list = r.record->contact_list;
+    QT_ASSERT_NE(list, 0u);
+    FUN_002544f8(r.record);
+    QT_EXPECT_EQ(r.record->contact_list, 0u);
+    QT_EXPECT_EQ(r.record->flags_f & 0xF0u, 0u);
+    SetColliderMode(r.record, 2);
+    QT_EXPECT_EQ(r.record->contact_list, list);
   }
   // Listed twice beside another member, with a body and a contact list: the other member takes
   // the freed slots, the body leaves the world.
@@ -154,6 +171,14 @@ QT_TEST(ObjectOperations, ResetSuspendsOnceAndActivationRelists) {
   QT_EXPECT_EQ(block->first_count, 1u);
   QT_EXPECT_EQ(block->second_count, 1u);
   QT_EXPECT_EQ(r.record->flags_g & kSuspended, 0u);
+  // Marked in the contact list but left out of a full one: the reset clears the mark all the same.
+  Rig f = NewRig();
+  SetColliderMode(f.record, 1);
+  Register(f)->first_count = kBodyRegisterRoom;
+  SetBodyMode(f.record, 2);
+  QT_ASSERT_EQ(f.record->flags_f & kBodyInContactList, kBodyInContactList);
+  ResetBody(f.record);
+  QT_EXPECT_EQ(f.record->flags_f & kBodyInContactList, 0u);
 }
 
 QT_TEST(ObjectOperations, GravityTuningAndBodyParameters) {
@@ -196,14 +221,14 @@ QT_TEST(ObjectOperations, GravityTuningAndBodyParameters) {
   QT_ASSERT_NE(Body(r), nullptr);
   FUN_002543a8_n32(r.record, 3.0f);
   QT_EXPECT_EQ(Body(r)->rigid.mass, 3.0f);
-  // The box inertia of the instance's box (2, 4, 6): mass / 12 x (4^2 + 6^2), ...
+  // The box inertia of the instance's box (4, 4, 6): mass / 12 x (4^2 + 6^2), ...
   BoundingBox* box = LocalBox(&r.context->collision);
-  box->min = Vector4{-1.0f, 0.0f, -3.0f, 1.0f};
-  box->max = Vector4{1.0f, 4.0f, 3.0f, 1.0f};
+  box->min = Vector4{-2.0f, 0.0f, -3.0f, 1.0f};
+  box->max = Vector4{2.0f, 4.0f, 3.0f, 1.0f};
   FUN_002543a8_n32(r.record, 12.0f);
   QT_EXPECT_NEAR(Body(r)->rigid.inertia.x, 52.0f, 1e-4f);
-  QT_EXPECT_NEAR(Body(r)->rigid.inertia.y, 40.0f, 1e-4f);
-  QT_EXPECT_NEAR(Body(r)->rigid.inertia.z, 20.0f, 1e-4f);
+  QT_EXPECT_NEAR(Body(r)->rigid.inertia.y, 52.0f, 1e-4f);
+  QT_EXPECT_NEAR(Body(r)->rigid.inertia.z, 32.0f, 1e-4f);
   // Spin and rolling friction, both one value.
   FUN_00254380_n32(r.record, 0.25f);
   QT_EXPECT_EQ(Body(r)->spin_friction, 0.25f);
@@ -300,12 +325,17 @@ void PushByMode(bool force) {
       SetBodyMode(r.record, c.mode);
       FUN_00289368(&Body(r)->rigid);  // its matrices up to date, as after a world step
     }
+    // The placement's matrix stale since: its quaternion and position are newer.
+    ObjectPlace* place = r.context->place;
+    for (u32 i = 0; i < 16; ++i) place->matrix.m[i] = i % 5 == 0 ? 1.0f : 0.0f;
+    place->flags |= kPlaceRotationNewer | kPlacePositionNewer;
     r.record->flags_f = (r.record->flags_f & ~kBodyModeMask) | c.mode;
     qr::guest::TimeToTicks() = 0.01f;
     GetContextClock(r.context)->time = 150;
     r.node->prototype.base.stamp = 100;
     const Vector4 push{2.0f, 4.0f, 6.0f, 0.0f};
     const Vector4 at{6.0f, 0.0f, 0.0f, 1.0f};
+    qt::LeaveWordsOnTheStack(0x7F000000u);  // a local left unset reads as huge
     if (force) {
       PushAtPoint(r.record, &push, &at);
     } else {
