@@ -302,10 +302,10 @@ QT_TEST(ObjectOperations, VelocityChangeAndForceByContactMode) {
   QT_EXPECT_NEAR(r.mover->velocity.x, 5.0f, 1e-5f);
 }
 
-// The push (2, 4, 6) at the world point (6, 0, 0) on an instance standing at (5, 0, 0) turned a
+// The push (2, 4, 6) at the world point (5, 0, 2) on an instance standing at (5, 0, 0) turned a
 // quarter about y, by contact mode: modes 1-5 and 8 add it to the mover's velocity (a force over the
 // 0.5 s since the node's last update); modes 9-11 strike or push the body there, so its spin (or
-// torque) is -(r x push) = (0, 6, -4) in the world whatever the turn; other modes, 12 with a body
+// torque) is -(r x push) = (8, -4, 0) in the world whatever the turn; other modes, 12 with a body
 // too, nothing.
 namespace {
 void PushByMode(bool force) {
@@ -334,7 +334,7 @@ void PushByMode(bool force) {
     GetContextClock(r.context)->time = 150;
     r.node->prototype.base.stamp = 100;
     const Vector4 push{2.0f, 4.0f, 6.0f, 0.0f};
-    const Vector4 at{6.0f, 0.0f, 0.0f, 1.0f};
+    const Vector4 at{5.0f, 0.0f, 2.0f, 1.0f};
     qt::LeaveWordsOnTheStack(0x7F000000u);  // a local left unset reads as huge
     if (force) {
       PushAtPoint(r.record, &push, &at);
@@ -351,7 +351,7 @@ void PushByMode(bool force) {
     const f32 a = c.acts ? 1.0f : 0.0f;
     if (!Near(moved.x, 2.0f * a) || !Near(moved.y, 4.0f * a) || !Near(moved.z, 6.0f * a))
       QT_FAIL("the body's push");
-    if (!Near(spin.x, 0.0f, 1e-4f) || !Near(spin.y, 6.0f * a, 1e-4f) || !Near(spin.z, -4.0f * a, 1e-4f))
+    if (!Near(spin.x, 8.0f * a, 1e-4f) || !Near(spin.y, -4.0f * a, 1e-4f) || !Near(spin.z, 0.0f, 1e-4f))
       QT_FAIL("the body's spin");
   }
 }
