@@ -3,6 +3,9 @@
 // instances in no chunk, the size scale, activation and the frame's end.
 #include "game/core/object_place.h"
 #include "game/guest_map.h"
+#include "game/core/heap.h"
+#include "game/instances/movement_node.h"
+#include "game/instances/instance_context.h"
 #include "game/loading/chunk_data.h"
 #include "game/physics/body_table.h"
 #include "game/physics/contact_list.h"
@@ -427,4 +430,27 @@ QT_TEST(ObjectBodyModes, MotionModeZeroFreesTheContactList) {
   QT_EXPECT_EQ(o.record->contact_list, 0u);
   SetColliderMode(o.record, 2);
   QT_EXPECT_EQ(o.record->contact_list, first);
+}
+
+QT_TEST(ObjectBodyModes, TheMadeBodyTakesNoMotionFromTheInstance) {
+  // The instance's movement node moved one unit along x this frame: the new body is placed at the
+  // instance but starts at rest.
+  Object o = NewObject();
+  qr::guest::TimeToTicks() = 1.0f / 60.0f;
+  GetContextClock(o.context)->delta = 1;
+  auto* movement = InitMovementNode(static_cast<MovementNode*>(MemoryAllocate(sizeof(MovementNode))));
+  qt::AddNodeToContext(o.context, &movement->base);
+  RotateAndTranslate(o.context->place);
+  movement->start = o.context->place->matrix;
+  movement->current = o.context->place->matrix;
+  movement->current.m[12] += 1.0f;
+  movement->step = 1.0f / 60.0f;
+  movement->flags |= kMovementCaptured;
+  auto* launch = qt::NewRecord<f32[32]>();
+  (*launch)[24] = 2.0f;
+  o.node->queued_motion = GuestAddress(launch);
+  SetBodyMode(o.record, 9);
+  QT_ASSERT_NE(Body(o), nullptr);
+  QT_EXPECT_EQ(Body(o)->rigid.velocity.x, 0.0f);
+  QT_EXPECT_EQ(Body(o)->rigid.momentum.x, 0.0f);
 }
