@@ -50,21 +50,29 @@ QT_TEST(ObjectContacts, TiltRelaxation) {
     u32 flags;
     f32 airborne;
     Vector4 up;
-    f32 up_y;  // after the call
+    f32 up_y, up_w;  // after the call
+    f32 rate;        // the word +180, the own rate / 1.5 with F bit 29
   } cases[] = {
-      {"in contact keeps its tilt", 1u << 19, 1.0f, {0.6f, 0.8f, 0.0f, 1.0f}, 0.8f},
-      {"0.2 s airborne keeps it", 0, 0.2f, {0.6f, 0.8f, 0.0f, 1.0f}, 0.8f},
-      {"eased 35 %", 0, 0.5f, {1.0f, 0.0f, 0.0f, 1.0f}, 0.35f / 0.7382412f},
-      {"upright stays", 0, 0.5f, {0.0f, 1.0f, 0.0f, 1.0f}, 1.0f},
+      {"in contact keeps its tilt", 1u << 19, 1.0f, {0.6f, 0.8f, 0.0f, 0.5f}, 0.8f, 0.5f, 0.0f},
+      {"a motion-pass contact keeps it", 1u << 20, 1.0f, {0.6f, 0.8f, 0.0f, 1.0f}, 0.8f, 1.0f, 0.0f},
+      {"0.2 s airborne keeps it", 0, 0.2f, {0.6f, 0.8f, 0.0f, 1.0f}, 0.8f, 1.0f, 0.0f},
+      {"eased 35 %, w made 1", 0, 0.5f, {1.0f, 0.0f, 0.0f, 0.5f}, 0.35f / 0.7382412f, 1.0f, 0.0f},
+      {"eased along z", 0, 0.5f, {0.0f, 0.6f, 0.8f, 1.0f}, 0.74f / 0.9044335f, 1.0f, 0.0f},
+      {"upright stays", 0, 0.5f, {0.0f, 1.0f, 0.0f, 1.0f}, 1.0f, 1.0f, 0.0f},
+      // 1.5 x 2 a second: 5 % of the tilt a frame.
+      {"its own rate", 1u << 29, 0.5f, {1.0f, 0.0f, 0.0f, 1.0f}, 0.05f / 0.95131487f, 1.0f, 2.0f},
+      {"a rate word without its bit", 0, 0.5f, {1.0f, 0.0f, 0.0f, 1.0f}, 0.35f / 0.7382412f, 1.0f, 2.0f},
   };
   for (const auto& c : cases) {
     Rig r = NewRig();
     r.record->flags_f |= c.flags;
     Float(r.record, 192) = c.airborne;
+    Float(r.record, 180) = c.rate;
     r.record->up = c.up;
     Vector4 out{};
     RightRigidBody(r.record, &out, 1.0f / 60.0f);
     if (!Near(r.record->up.y, c.up_y) || out.y != r.record->up.y) QT_FAIL(c.label);
+    if (r.record->up.w != c.up_w || out.w != c.up_w) QT_FAIL(c.label);
     // Nudged 0.07 against the up vector, the instance's y axis turned to it.
     const Vector4 p = Position(r);
     if (!Near(p.y, -0.07f * r.record->up.y) || !Near(p.x, -0.07f * r.record->up.x)) QT_FAIL(c.label);
@@ -80,8 +88,94 @@ QT_TEST(ObjectContacts, TiltRelaxation) {
   RightRigidBody(r.record, &out, 1.0f / 60.0f);
   QT_EXPECT_EQ(r.context->place->flags & kPlaceRotationNewer, kPlaceRotationNewer);
   r.context->place->flags &= ~kPlaceRotationNewer;  // the matrix kept as it was
+  qt::ClearMovedContexts();
   RightRigidBody(r.record, &out, 1.0f / 60.0f);
   QT_EXPECT_EQ(r.context->place->flags & kPlaceRotationNewer, 0u);
+  QT_EXPECT_EQ(MovedContexts().count, 1u);  // listed by the nudge alone
+}
+
+QT_TEST(ObjectContacts, TiltTurnsAndNudgesTheInstance) {
+  // An instance turned an eighth about y, the matrix not brought up to date, tilted about its own x
+  // axis: the rebuilt rotation keeps that x axis and takes the up vector as its y.
+  {
+    Rig r = NewRig();
+    InstanceContext* probe = qt::NewContext(nullptr);
+    s32 eighth = 8192;
+    RotationFromYaw(&probe->place->rotation, &eighth);
+    probe->place->flags |= kPlaceRotationNewer;
+    RotateAndTranslate(probe->place);
+    const f32* x = probe->place->matrix.m;
+    r.record->flags_f |= 1u << 19;  // the tilt kept as it is
+    r.record->up = Vector4{0.6f * x[2], 0.8f, -0.6f * x[0], 1.0f};
+    RotationFromYaw(&r.context->place->rotation, &eighth);
+    r.context->place->flags |= kPlaceRotationNewer;
+    Vector4 out{};
+    RightRigidBody(r.record, &out, 1.0f / 60.0f);
+    RotateAndTranslate(r.context->place);
+    const f32* m = r.context->place->matrix.m;
+    const Vector4& u = r.record->up;
+    for (u32 i = 0; i < 3; ++i) QT_EXPECT_NEAR(m[i], x[i], 1e-4f);
+    QT_EXPECT_NEAR(m[4], u.x, 1e-4f);
+    QT_EXPECT_NEAR(m[5], u.y, 1e-4f);
+    QT_EXPECT_NEAR(m[6], u.z, 1e-4f);
+  }
+  // A matrix newer than the quaternion: the quaternion is refreshed from it first, so the same
+  // rotation built again is no change; both staleness marks cleared. The unturned matrix's rows
+  // carry the zeros' signs of those the up vector (0, 1, 0) builds, x (1, -0, 0) and z (-0, 0, 1),
+  // so that the rebuilt quaternion matches the refreshed one word for word.
+  {
+    Rig r = NewRig();
+    r.record->flags_f |= 1u << 19;
+    ObjectPlace* place = r.context->place;
+    RotateAndTranslate(place);
+    place->matrix.m[1] = -0.0f;
+    place->matrix.m[8] = -0.0f;
+    s32 eighth = 8192;
+    RotationFromYaw(&place->rotation, &eighth);  // stale
+    place->flags = (place->flags & ~u64{15}) | kPlaceMatrixNewer;
+    Vector4 out{};
+    RightRigidBody(r.record, &out, 1.0f / 60.0f);
+    QT_EXPECT_EQ(place->flags & (kPlaceRotationNewer | kPlaceMatrixNewer), 0u);
+    QT_EXPECT_NEAR(place->rotation.w, 1.0f, 1e-6f);
+  }
+  // The nudge -0.07 x up: at most 5e-5 on every axis (0.07 x 0.000714285707 rounds to it) is
+  // none, though the turn from that short up vector still lists the instance; one step over moves
+  // it. The position starts from the matrix's newer translation (1, 2, 3) and ends newer than it.
+  const f32 at = 0.000714285707f, over = 0.000714285765f;
+  const struct {
+    const char* label;
+    Vector4 up;
+    bool moved;
+  } nudges[] = {
+      {"at the bound on every axis", {at, -at, at, 1.0f}, false},
+      {"over it along x", {over, 0.0f, 0.0f, 1.0f}, true},
+      {"over it along y", {0.0f, over, 0.0f, 1.0f}, true},
+      {"over it along z", {0.0f, 0.0f, -over, 1.0f}, true},
+      {"a unit up", {0.0f, 0.6f, 0.8f, 1.0f}, true},
+  };
+  for (const auto& c : nudges) {
+    Rig r = NewRig();
+    r.record->flags_f |= 1u << 19;
+    r.record->up = c.up;
+    ObjectPlace* place = r.context->place;
+    RotateAndTranslate(place);
+    place->position = Vector4{0.0f, 0.0f, 0.0f, 1.0f};
+    place->matrix.m[12] = 1.0f, place->matrix.m[13] = 2.0f, place->matrix.m[14] = 3.0f;
+    place->flags = (place->flags & ~u64{15}) | kPlaceTranslationNewer;
+    qt::ClearMovedContexts();
+    Vector4 out{};
+    RightRigidBody(r.record, &out, 1.0f / 60.0f);
+    if ((place->flags & kPlaceRotationNewer) == 0 || MovedContexts().count != 1) QT_FAIL(c.label);
+    if (!c.moved) {
+      if (place->position.x != 0.0f || (place->flags & kPlaceTranslationNewer) == 0) QT_FAIL(c.label);
+      continue;
+    }
+    const Vector4 want{1.0f - 0.07f * c.up.x, 2.0f - 0.07f * c.up.y, 3.0f - 0.07f * c.up.z, 1.0f};
+    const Vector4& p = place->position;
+    if (p.x != want.x || p.y != want.y || p.z != want.z) QT_FAIL(c.label);
+    if ((place->flags & (kPlacePositionNewer | kPlaceTranslationNewer)) != kPlacePositionNewer)
+      QT_FAIL(c.label);
+  }
 }
 
 QT_TEST(ObjectContacts, NormalResponse) {
@@ -92,8 +186,11 @@ QT_TEST(ObjectContacts, NormalResponse) {
     bool slid;
   } cases[] = {
       {"moving away", {0.0f, 1.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f, 1.0f}, 0, false},
+      {"moving away slowly", {0.0f, 1.0f, 0.0f, 0.0f}, {0.0f, 0.5f, 0.0f, 1.0f}, 0, false},
+      {"sliding along it", {0.0f, 1.0f, 0.0f, 0.0f}, {1.0f, 0.0f, 0.0f, 1.0f}, 0, false},
       {"floor", {0.0f, 1.0f, 0.0f, 0.0f}, {1.0f, -1.0f, 0.0f, 1.0f}, kFloor, true},
       {"y 0.7 neither", {0.0f, 0.7f, 0.71414284f, 0.0f}, {0.0f, -1.0f, 0.0f, 1.0f}, 0, true},
+      {"y 0.3 neither", {0.0f, 0.3f, 0.9539392f, 0.0f}, {0.0f, -1.0f, 0.0f, 1.0f}, 0, true},
       {"y 0.29 wall", {0.0f, 0.29f, 0.95702666f, 0.0f}, {0.0f, -1.0f, 0.0f, 1.0f}, kWall, true},
       {"y -0.29 wall", {0.0f, -0.29f, 0.95702666f, 0.0f}, {0.0f, 0.0f, -1.0f, 1.0f}, kWall, true},
   };
@@ -107,15 +204,24 @@ QT_TEST(ObjectContacts, NormalResponse) {
     if (!c.slid && (v.y != c.v.y || r.record->up.y != 1.0f)) QT_FAIL(c.label);
     if (c.slid && !Near(r.record->up.y, n.y)) QT_FAIL(c.label);  // the up vector taken
   }
-  // The slow-down: 0.3 stays, 0 becomes 0.8.
-  const f32 slow[][2] = {{0.3f, 0.3f}, {0.0f, 0.8f}};
+  // The slow-down: 0.3 stays, 0 becomes 0.8, only with F bit 0x4000; the word after it (+204, the
+  // mover's y velocity at creation) is not read.
+  const struct {
+    const char* label;
+    u32 flags;
+    f32 before, next, after;
+  } slow[] = {{"0.3 stays", 0x4000u, 0.3f, 0.0f, 0.3f},
+              {"0 becomes 0.8", 0x4000u, 0.0f, 0.0f, 0.8f},
+              {"0 beside a moving start", 0x4000u, 0.0f, 0.3f, 0.8f},
+              {"no slow-down without the bit", 0, 0.0f, 0.0f, 0.0f}};
   for (const auto& c : slow) {
     Rig r = NewRig();
-    r.record->flags_f |= 0x4000u;
-    Float(r.record, 200) = c[0];
+    r.record->flags_f |= c.flags;
+    Float(r.record, 200) = c.before;
+    Float(r.record, 204) = c.next;
     Vector4 n{0.0f, 1.0f, 0.0f, 0.0f}, v{0.0f, -1.0f, 0.0f, 1.0f};
     FUN_0024b408_n32(r.record, &n, &v, 1.0f / 60.0f);
-    QT_EXPECT_EQ(Float(r.record, 200), c[1]);
+    if (Float(r.record, 200) != c.after) QT_FAIL(c.label);
   }
   // Eased smoothly, a large step takes the normal; below the floor threshold it answers 0.
   Rig r = NewRig();
@@ -130,7 +236,151 @@ QT_TEST(ObjectContacts, NormalResponse) {
   QT_EXPECT_EQ(FUN_0024b408_n32(r.record, &n, &v, 1.0f), 0);
 }
 
+QT_TEST(ObjectContacts, NormalResponseKnockAndTilt) {
+  // The knock told to the mover code: 0.3 x (n.x^2 + n.z^2) x (1 - n . v), v slid along the
+  // normal, raises the node's activity by its step (4 above 6.4e-11, 3 above 1.6e-11).
+  const struct {
+    const char* label;
+    Vector4 n, v;
+    u32 raised;
+  } knocks[] = {{"a wall", {1.0f, 0.0f, 0.0f, 0.0f}, {-1.0f, 0.0f, 0.0f, 1.0f}, 4},
+                {"a floor steep by 1.3e-5", {1.3e-5f, 1.0f, 0.0f, 0.0f}, {0.0f, -1.0f, 0.0f, 1.0f}, 3},
+                {"a flat floor", {0.0f, 1.0f, 0.0f, 0.0f}, {0.0f, -1.0f, 0.0f, 1.0f}, 0}};
+  for (const auto& c : knocks) {
+    Rig r = NewRig();
+    r.node->sense_word = 0x100u;
+    Vector4 n = c.n, v = c.v;
+    FUN_0024b408_n32(r.record, &n, &v, 1.0f / 60.0f);
+    if (r.node->sense_word != 0x100u + c.raised) QT_FAIL(c.label);
+  }
+  // The up vector (0, 1, 0, 0.5) tilted toward a normal along z, moving into it, at 1/60 s unless
+  // said: eased by a = rate x dt (F bit 0x8000000, capped at 1), by 5 x dt (keep-normals, not
+  // capped), else taken whole.
+  const struct {
+    const char* label;
+    u32 flags_f, flags_g;
+    f32 rate, dt;
+    Vector4 up;
+  } tilts[] = {
+      {"smooth at 6 a second", kAlwaysRespond, 0, 0.0f, 1.0f / 60.0f, {0.0f, 0.9938837f, 0.1104315f, 1.0f}},
+      {"smooth at its own rate", kAlwaysRespond | (1u << 29), 0, 3.0f, 1.0f / 60.0f,
+       {0.0f, 0.9986178f, 0.0525588f, 1.0f}},
+      {"a rate word without its bit", kAlwaysRespond, 0, 3.0f, 1.0f / 60.0f,
+       {0.0f, 0.9938837f, 0.1104315f, 1.0f}},
+      {"smooth, capped at the normal", kAlwaysRespond, 0, 0.0f, 0.25f, {0.0f, 0.0f, 1.0f, 1.0f}},
+      {"keep-normals at 5 a second", 0, 0x10u, 0.0f, 1.0f / 60.0f, {0.0f, 0.9958932f, 0.0905357f, 1.0f}},
+      {"keep-normals uncapped", 0, 0x10u, 0.0f, 0.4f, {0.0f, -0.4472136f, 0.8944272f, 1.0f}},
+      {"taken whole, its w too", 0, 0, 0.0f, 1.0f / 60.0f, {0.0f, 0.0f, 1.0f, 0.0f}},
+  };
+  for (const auto& c : tilts) {
+    Rig r = NewRig();
+    r.record->flags_f |= c.flags_f;
+    r.record->flags_g |= c.flags_g;
+    Float(r.record, 180) = c.rate;
+    Float(r.record, 192) = 0.7f;
+    r.record->up.w = 0.5f;  // an eased up vector's w is made 1
+    Vector4 n{0.0f, 0.0f, 1.0f, 0.0f}, v{0.0f, 0.0f, -1.0f, 1.0f};
+    QT_EXPECT_EQ(FUN_0024b408_n32(r.record, &n, &v, c.dt), 1);
+    const Vector4& u = r.record->up;
+    if (!Near(u.x, c.up.x) || !Near(u.y, c.up.y) || !Near(u.z, c.up.z) || u.w != c.up.w)
+      QT_FAIL(c.label);
+    // Only the smooth tilt ends the airborne time.
+    if (Float(r.record, 192) != ((c.flags_f & kAlwaysRespond) != 0 ? 0.0f : 0.7f)) QT_FAIL(c.label);
+  }
+  // The floor threshold (F 0x10000000, the word +184) against the slope (0.6, 0.8, 0) met moving
+  // down (0, -1, 0): the slid velocity (0.48, -0.36, 0) loses its y below it; with always-respond
+  // the tilted up vector below it answers 0. "at" is the threshold exactly the normal's y.
+  const struct {
+    const char* label;
+    u32 flags;
+    f32 threshold;  // < 0: the normalised normal's y
+    f32 dt;
+    s32 answer;
+    f32 vy;
+  } floors[] = {
+      {"below it the fall stops", 0x10000000u, 0.9f, 1.0f / 60.0f, 1, 0.0f},
+      {"above it", 0x10000000u, 0.75f, 1.0f / 60.0f, 1, -0.36f},
+      {"at it", 0x10000000u, -1.0f, 1.0f / 60.0f, 1, -0.36f},
+      {"a threshold word without its bit", 0, 0.9f, 1.0f / 60.0f, 1, -0.36f},
+      {"tilted below it, always answered", 0x10000000u | kAlwaysRespond, 0.9f, 1.0f, 0, 0.0f},
+      {"tilted to it, always answered", 0x10000000u | kAlwaysRespond, -1.0f, 1.0f, 1, -0.36f},
+  };
+  for (const auto& c : floors) {
+    f32 threshold = c.threshold;
+    if (threshold < 0.0f) {
+      threshold = gm::Normalised(Vector4{0.6f, 0.8f, 0.0f, 0.0f}).y;
+    }
+    Rig r = NewRig();
+    r.record->flags_f |= c.flags;
+    Float(r.record, 184) = threshold;
+    Vector4 n{0.6f, 0.8f, 0.0f, 0.0f}, v{0.0f, -1.0f, 0.0f, 1.0f};
+    if (FUN_0024b408_n32(r.record, &n, &v, c.dt) != c.answer) QT_FAIL(c.label);
+    if (!Near(v.y, c.vy)) QT_FAIL(c.label);
+  }
+}
+
 QT_TEST(ObjectContacts, PushResponse) {
+  // One push n against another instance (a carrier: flags 0x4000 and a node of kind 0) at an
+  // object airborne 0.7 s, up (0, 1, 0) unless said: the floor and wall marks, the support, the
+  // fall stopped below the floor threshold, the normals summed with keep-normals (G 0x10) or
+  // always-respond (F 0x8000000) unless against the up vector, the airborne time cleared.
+  const struct {
+    const char* label;
+    u32 flags_f, flags_g, other_flags;
+    f32 threshold;
+    Vector4 up, n, v;
+    bool answer, supported;
+    u32 marks;
+    f32 vy;      // the velocity's y after
+    Vector4 sum;  // the normals' sum, its count in w
+    f32 airborne;
+  } cases[] = {
+      {"moving away", 0, 0x10u, 0x4000u, 0.0f, {0.0f, 1.0f, 0.0f, 1.0f}, {0.0f, 1.0f, 0.0f, 0.0f},
+       {0.0f, 0.5f, 0.0f, 1.0f}, true, false, 0, 0.5f, {0.0f, 0.0f, 0.0f, 0.0f}, 0.7f},
+      {"sliding along it", 0, 0x10u, 0x4000u, 0.0f, {0.0f, 1.0f, 0.0f, 1.0f}, {0.0f, 1.0f, 0.0f, 0.0f},
+       {1.0f, 0.0f, 0.0f, 1.0f}, true, false, 0, 0.0f, {0.0f, 0.0f, 0.0f, 0.0f}, 0.7f},
+      {"moving away, always answered", kAlwaysRespond, 0, 0x4000u, 0.0f, {0.0f, 1.0f, 0.0f, 1.0f},
+       {0.0f, 1.0f, 0.0f, 0.0f}, {0.0f, 0.5f, 0.0f, 1.0f}, true, true, kFloor, 0.5f,
+       {0.0f, 1.0f, 0.0f, 1.0f}, 0.0f},
+      {"y 0.7 is no floor", 0, 0, 0x4000u, 0.0f, {0.0f, 1.0f, 0.0f, 1.0f}, {0.0f, 0.7f, 0.71414284f, 0.0f},
+       {0.0f, -1.0f, 0.0f, 1.0f}, true, false, 0, -1.0f, {0.0f, 0.0f, 0.0f, 0.0f}, 0.7f},
+      {"another that does not carry", 0, 0, 0, 0.0f, {0.0f, 1.0f, 0.0f, 1.0f}, {0.0f, 1.0f, 0.0f, 0.0f},
+       {0.0f, -1.0f, 0.0f, 1.0f}, true, false, kFloor, -1.0f, {0.0f, 0.0f, 0.0f, 0.0f}, 0.7f},
+      {"at the floor threshold", 0x10000000u, 0, 0, 1.0f, {0.0f, 1.0f, 0.0f, 1.0f}, {0.0f, 1.0f, 0.0f, 0.0f},
+       {0.0f, -1.0f, 0.0f, 1.0f}, true, false, kFloor, -1.0f, {0.0f, 0.0f, 0.0f, 0.0f}, 0.7f},
+      {"above the threshold", 0x10000000u, 0, 0, 0.75f, {0.0f, 1.0f, 0.0f, 1.0f}, {0.6f, 0.8f, 0.0f, 0.0f},
+       {0.0f, -1.0f, 0.0f, 1.0f}, true, false, kFloor, -1.0f, {0.0f, 0.0f, 0.0f, 0.0f}, 0.7f},
+      {"a threshold word without its bit", 0, 0, 0, 0.9f, {0.0f, 1.0f, 0.0f, 1.0f}, {0.6f, 0.8f, 0.0f, 0.0f},
+       {0.0f, -1.0f, 0.0f, 1.0f}, true, false, kFloor, -1.0f, {0.0f, 0.0f, 0.0f, 0.0f}, 0.7f},
+      {"below it the fall stops", 0x10000000u, 0x10u, 0, 0.9f, {0.0f, 1.0f, 0.0f, 1.0f},
+       {0.6f, 0.8f, 0.0f, 0.0f}, {0.0f, -1.0f, 0.0f, 1.0f}, false, false, kFloor, 0.0f,
+       {0.0f, 0.0f, 0.0f, 0.0f}, 0.7f},
+      {"a wall summed on every axis", 0, 0x10u, 0, 0.0f, {0.0f, 1.0f, 0.0f, 1.0f}, {0.6f, 0.0f, 0.8f, 0.0f},
+       {-1.0f, 0.0f, 0.0f, 1.0f}, true, false, kWall, 0.0f, {0.6f, 0.0f, 0.8f, 1.0f}, 0.0f},
+      {"at -0.1 against the up, not summed", 0, 0x10u, 0, 0.0f, {0.0f, 0.99498743f, -0.1f, 1.0f},
+       {0.0f, 0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, -1.0f, 1.0f}, true, false, kWall, 0.0f,
+       {0.0f, 0.0f, 0.0f, 0.0f}, 0.0f},
+  };
+  for (const auto& c : cases) {
+    Rig r = NewRig();
+    InstanceContext* other = qt::NewContext(nullptr);
+    other->flags |= c.other_flags;
+    auto* movement = InitMovementNode(static_cast<MovementNode*>(MemoryAllocate(sizeof(MovementNode))));
+    qt::AddNodeToContext(other, &movement->base);
+    r.record->flags_f |= c.flags_f;
+    r.record->flags_g |= c.flags_g;
+    r.record->up = c.up;
+    Float(r.record, 184) = c.threshold;
+    Float(r.record, 192) = 0.7f;
+    Vector4 n = c.n, v = c.v;
+    if (FUN_0024b168(r.record, other, &n, &v) != c.answer) QT_FAIL(c.label);
+    if ((r.record->flags_g & (kFloor | kWall)) != c.marks) QT_FAIL(c.label);
+    if ((r.record->support == GuestAddress(movement)) != c.supported) QT_FAIL(c.label);
+    if (v.y != c.vy) QT_FAIL(c.label);
+    const Vector4& p = r.record->push;
+    if (!Near(p.x, c.sum.x) || !Near(p.y, c.sum.y) || !Near(p.z, c.sum.z)) QT_FAIL(c.label);
+    if (Float(r.record, 96) != c.sum.w || Float(r.record, 192) != c.airborne) QT_FAIL(c.label);
+  }
   Rig r = NewRig();
   InstanceContext* carrier = qt::NewContext(nullptr);
   carrier->flags |= 0x4000u;

@@ -111,6 +111,23 @@ QT_TEST(ObjectOperations, DestroyLeavesListsAndWorld) {
     FUN_00254030(r.record, 0);
     QT_EXPECT_EQ(r.record->flags_f & 0xFFu, 0u);
     QT_EXPECT_EQ(r.record->first_index, kBodyNotInFirst);
+    // Kept: the next record of its size takes other room; freed: its own.
+    QT_EXPECT_NE(MemoryAllocate(sizeof(ObjectRigidBody)), static_cast<void*>(r.record));
+    FUN_00254030(r.record, 1);
+    QT_EXPECT_EQ(MemoryAllocate(sizeof(ObjectRigidBody)), static_cast<void*>(r.record));
+    r.node->rigid_body = nullptr;
+  }
+  // Leaving the motion list frees the contact list: the next one made takes its room.
+  {
+    Rig r = NewRig();
+    SetColliderMode(r.record, 2);
+    const u32 list = r.record->contact_list;
+    QT_ASSERT_NE(list, 0u);
+    FUN_002544f8(r.record);
+    QT_EXPECT_EQ(r.record->contact_list, 0u);
+    QT_EXPECT_EQ(r.record->flags_f & 0xF0u, 0u);
+    SetColliderMode(r.record, 2);
+    QT_EXPECT_EQ(r.record->contact_list, list);
   }
   // Listed twice beside another member, with a body and a contact list: the other member takes
   // the freed slots, the body leaves the world.
@@ -154,6 +171,14 @@ QT_TEST(ObjectOperations, ResetSuspendsOnceAndActivationRelists) {
   QT_EXPECT_EQ(block->first_count, 1u);
   QT_EXPECT_EQ(block->second_count, 1u);
   QT_EXPECT_EQ(r.record->flags_g & kSuspended, 0u);
+  // Marked in the contact list but left out of a full one: the reset clears the mark all the same.
+  Rig f = NewRig();
+  SetColliderMode(f.record, 1);
+  Register(f)->first_count = kBodyRegisterRoom;
+  SetBodyMode(f.record, 2);
+  QT_ASSERT_EQ(f.record->flags_f & kBodyInContactList, kBodyInContactList);
+  ResetBody(f.record);
+  QT_EXPECT_EQ(f.record->flags_f & kBodyInContactList, 0u);
 }
 
 QT_TEST(ObjectOperations, GravityTuningAndBodyParameters) {
@@ -191,10 +216,23 @@ QT_TEST(ObjectOperations, GravityTuningAndBodyParameters) {
   }
   Rig r = NewRig();
   FUN_002543a8_n32(r.record, 3.0f);  // no body: nothing
+  FUN_00254380_n32(r.record, 0.25f);
   SetBodyMode(r.record, 10);
   QT_ASSERT_NE(Body(r), nullptr);
   FUN_002543a8_n32(r.record, 3.0f);
   QT_EXPECT_EQ(Body(r)->rigid.mass, 3.0f);
+  // The box inertia of the instance's box (4, 4, 6): mass / 12 x (4^2 + 6^2), ...
+  BoundingBox* box = LocalBox(&r.context->collision);
+  box->min = Vector4{-2.0f, 0.0f, -3.0f, 1.0f};
+  box->max = Vector4{2.0f, 4.0f, 3.0f, 1.0f};
+  FUN_002543a8_n32(r.record, 12.0f);
+  QT_EXPECT_NEAR(Body(r)->rigid.inertia.x, 52.0f, 1e-4f);
+  QT_EXPECT_NEAR(Body(r)->rigid.inertia.y, 52.0f, 1e-4f);
+  QT_EXPECT_NEAR(Body(r)->rigid.inertia.z, 32.0f, 1e-4f);
+  // Spin and rolling friction, both one value.
+  FUN_00254380_n32(r.record, 0.25f);
+  QT_EXPECT_EQ(Body(r)->spin_friction, 0.25f);
+  QT_EXPECT_EQ(Body(r)->rolling_friction, 0.25f);
   Body(r)->rigid.velocity = Vector4{1.0f, 2.0f, 3.0f, 1.0f};
   FUN_002541b8(r.record);
   QT_EXPECT_EQ(Body(r)->rigid.velocity.x, 0.0f);
@@ -203,10 +241,12 @@ QT_TEST(ObjectOperations, GravityTuningAndBodyParameters) {
 QT_TEST(ObjectOperations, SavedSpaceAndStepClamp) {
   Rig r = NewRig();
   Stand(r.context, 1.0f, 2.0f, 3.0f);
+  Float(r.record, 192) = 0.7f;
   FUN_002549b8_n32(r.record, 0.75f);
   ObjectPlace* saved = r.node->saved_place;
   QT_ASSERT_NE(saved, nullptr);
   QT_EXPECT_EQ(saved->position.y, 2.0f);
+  QT_EXPECT_EQ(Float(r.record, 192), 0.0f);  // the airborne time ends
   QT_EXPECT_EQ(Float(r.record, 196), 0.75f);
   QT_EXPECT_EQ(r.record->flags_f & (1u << 26), 1u << 26);
   Stand(r.context, 4.0f, 5.0f, 6.0f);
@@ -261,6 +301,64 @@ QT_TEST(ObjectOperations, VelocityChangeAndForceByContactMode) {
   PushAtPoint(r.record, &force, &at);
   QT_EXPECT_NEAR(r.mover->velocity.x, 5.0f, 1e-5f);
 }
+
+// The push (2, 4, 6) at the world point (5, 0, 2) on an instance standing at (5, 0, 0) turned a
+// quarter about y, by contact mode: modes 1-5 and 8 add it to the mover's velocity (a force over the
+// 0.5 s since the node's last update); modes 9-11 strike or push the body there, so its spin (or
+// torque) is -(r x push) = (8, -4, 0) in the world whatever the turn; other modes, 12 with a body
+// too, nothing.
+namespace {
+void PushByMode(bool force) {
+  const struct {
+    u32 mode;
+    bool body, mover, acts;
+  } modes[] = {{1, false, true, false},  {3, false, true, false},  {5, false, true, false},
+               {6, false, false, false}, {8, false, true, false},  {9, true, false, true},
+               {10, true, false, true},  {11, true, false, true},  {12, true, false, false}};
+  for (const auto& c : modes) {
+    Rig r = NewRig();
+    Stand(r.context, 5.0f, 0.0f, 0.0f);
+    s32 quarter = 16384;
+    RotationFromYaw(&r.context->place->rotation, &quarter);
+    r.context->place->flags |= kPlaceRotationNewer;
+    if (c.body) {
+      SetBodyMode(r.record, c.mode);
+      FUN_00289368(&Body(r)->rigid);  // its matrices up to date, as after a world step
+    }
+    // The placement's matrix stale since: its quaternion and position are newer.
+    ObjectPlace* place = r.context->place;
+    for (u32 i = 0; i < 16; ++i) place->matrix.m[i] = i % 5 == 0 ? 1.0f : 0.0f;
+    place->flags |= kPlaceRotationNewer | kPlacePositionNewer;
+    r.record->flags_f = (r.record->flags_f & ~kBodyModeMask) | c.mode;
+    qr::guest::TimeToTicks() = 0.01f;
+    GetContextClock(r.context)->time = 150;
+    r.node->prototype.base.stamp = 100;
+    const Vector4 push{2.0f, 4.0f, 6.0f, 0.0f};
+    const Vector4 at{5.0f, 0.0f, 2.0f, 1.0f};
+    qt::LeaveWordsOnTheStack(0x7F000000u);  // a local left unset reads as huge
+    if (force) {
+      PushAtPoint(r.record, &push, &at);
+    } else {
+      PushRigidBody(r.record, &push, &at);
+    }
+    const f32 k = c.mover ? (force ? 0.5f : 1.0f) : 0.0f;
+    const Vector4& v = r.mover->velocity;
+    if (!Near(v.x, 2.0f * k) || !Near(v.y, 4.0f * k) || !Near(v.z, 6.0f * k)) QT_FAIL("the mover's velocity");
+    if (!c.body) continue;
+    const RigidBody& b = Body(r)->rigid;
+    const Vector4 moved = force ? b.frame_force : b.momentum;
+    const Vector4 spin = force ? b.frame_torque : b.angular_momentum;
+    const f32 a = c.acts ? 1.0f : 0.0f;
+    if (!Near(moved.x, 2.0f * a) || !Near(moved.y, 4.0f * a) || !Near(moved.z, 6.0f * a))
+      QT_FAIL("the body's push");
+    if (!Near(spin.x, 8.0f * a, 1e-4f) || !Near(spin.y, -4.0f * a, 1e-4f) || !Near(spin.z, 0.0f, 1e-4f))
+      QT_FAIL("the body's spin");
+  }
+}
+}  // namespace
+
+QT_TEST(ObjectOperations, VelocityChangeAtAPointByMode) { PushByMode(false); }
+QT_TEST(ObjectOperations, ForceAtAPointByMode) { PushByMode(true); }
 
 QT_TEST(ObjectOperations, MagnetPull) {
   // The magnet stands at (1, 2, 3), turned by `yaw` about y; its strength is 2.
