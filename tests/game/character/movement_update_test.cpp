@@ -2,10 +2,14 @@
 // unit, turning only with the turn-rate flag, gravity only in the air, air steering without a walk
 // controller, co-op followers placed at their follow point (and its gait events, none above gait
 // state 4, no speed over no time), root-motion follow on the ground (on a movement node of the test's
-// own) and in the air, and the collision bits of the motion modes. The ground contact,
-// limb push-out and body interaction routines are the kit's recording fakes.
+// own) and in the air, the collision bits of the motion modes, the lowest foot height and the body
+// box fit over the kit's key points. The ground contact, limb push-out and body interaction routines
+// are the kit's recording fakes.
+#include "game/animation/joint_nodes.h"
+#include "game/animation/ogi_animator.h"
 #include "game/character/character_blocks.h"
 #include "game/character/coop_link.h"
+#include "game/character/joint_motion_part.h"
 #include "game/character/movement_update.h"
 #include "game/core/math/matrix.h"
 #include "game/guest_map.h"
@@ -13,8 +17,11 @@
 #include "game/instances/instance_context.h"
 #include "game/instances/movement_node.h"
 #include "game/objects/playable_character_context.h"
+#include "game/world/bounding_box.h"
+#include "game/world/collision_information.h"
 #include "game/world/collision_surface.h"
 #include "game/testkit/builders.h"
+#include "game/testkit/instances/attachment_kit.h"
 #include "game/testkit/instances/instances_kit.h"
 #include "game/testkit/objects/character_kit.h"
 #include "game/testkit/objects/starter_kit.h"
@@ -510,5 +517,91 @@ QT_TEST(MovementUpdate, ALandingLeavesTheFootHeightMode) {
     k.x->velocity = P(0, -2, 0);
     FUN_00130268_n32(k.x, 0, 0.1f);
     if (((k.b->state & 0x4) != 0) != c.grounded || k.x->foot_mode != c.foot_mode) QT_FAIL(c.label);
+  }
+}
+
+namespace {
+
+// A foot of the character's skeleton: key point `entry` at height `y`, its Z axis's height `zy`.
+struct Foot {
+  u32 entry;
+  f32 y, zy;
+};
+
+// Key point `entry` of the character's skeleton, bound (its local key point word set) or not.
+KeyPointTransform* KeyPoint(Walker& k, u32 entry, const Vector4& at, bool bound) {
+  qt::SetKeyPointPose(k.o.context, entry, at, P(0, 0, 1));
+  const auto* animator = GuestPointer<const OgiAnimator>(CharacterAnimator(k.x));
+  auto* key = GuestPointer<KeyPointTransform>(TableEntry(animator->key_points, entry));
+  key->local = bound ? 1u : 0u;
+  return key;
+}
+
+}  // namespace
+
+// The lowest foot height: the least of entries 0 and 5's heights and entries 6 and 7's raised by
+// 0.45 of their Z axis's height, less the position's height and the body height offset; 0 when the
+// skeleton has none of the four (or no skeleton). The products below are exact: 0.45 to the bit.
+QT_TEST(MovementUpdate, TheLowestFootHeight) {
+  const f32 reach = gm::Bits(0x3EE66666u);  // 0.45
+  struct Case {
+    const char* label;
+    f32 at_y, offset;
+    Foot feet[4];
+    u32 count;
+    f32 height;
+  } cases[] = {
+      {"no skeleton: 0", 2.0f, 0.5f, {}, 0, 0.0f},
+      {"none of the four: 0", 2.0f, 0.5f, {{1, -5.0f, 0.0f}, {8, -5.0f, 0.0f}}, 2, 0.0f},
+      {"entry 5 below entry 0, less the position and offset", 2.0f, 0.5f,
+       {{0, 4.0f, 0.0f}, {5, 3.0f, 1.0f}}, 2, 0.5f},
+      {"entry 0 the lowest, entries 1, 4 and 8 no feet", 0.0f, 0.0f,
+       {{0, 1.0f, 0.0f}, {1, -5.0f, 0.0f}, {4, -5.0f, 0.0f}, {8, -5.0f, 0.0f}}, 4, 1.0f},
+      {"entry 6 reaches 0.45 down its Z axis", 0.0f, 0.0f, {{0, 1.0f, 0.0f}, {6, 0.0f, -1.0f}}, 2,
+       -reach},
+      {"entry 7 reaches 0.45 up its Z axis", 0.0f, 0.0f, {{0, 1.0f, 0.0f}, {7, 0.0f, 1.0f}}, 2,
+       reach},
+      {"the lowest found first", 0.0f, 0.0f, {{5, -1.0f, 0.0f}, {7, 2.0f, 0.0f}}, 2, -1.0f},
+  };
+  for (const Case& c : cases) {
+    Walker k = NewWalker(0, P(0, c.at_y, 0));
+    k.x->height_offset = c.offset;
+    for (u32 i = 0; i < c.count; ++i) {
+      const Foot& f = c.feet[i];
+      qt::SetKeyPointPose(k.o.context, f.entry, P(0, f.y, 0), Vector4{0.0f, f.zy, 0.0f, 0.0f});
+    }
+    const f32 height = FUN_0012fa90(k.x);
+    if (gm::BitsOf(height) != gm::BitsOf(c.height)) QT_FAIL(c.label);
+  }
+}
+
+// The body box fit: the translations of the skeleton's bound key points 0 to 10, taken into the
+// character's frame, become its collision box, and its world box follows the place; a character
+// of type 5, or one with no bound key point among the eleven, keeps its box.
+QT_TEST(MovementUpdate, TheBodyBoxFitsTheBoundKeyPoints) {
+  struct Case {
+    const char* label;
+    s32 type;
+    bool bound;  // key points 0 and 10 bound
+    s32 result;
+    Vector4 min, max;  // the world box after
+  } cases[] = {
+      {"key points 0 and 10 bound", 0, true, 1, P(9, 1, -1), P(11, 2, 1)},
+      {"no bound key point: the box kept", 0, false, 0, P(-7, -7, -7), P(7, 7, 7)},
+      {"type 5: the box kept", 5, true, 0, P(-7, -7, -7), P(7, 7, 7)},
+  };
+  for (const Case& c : cases) {
+    Walker k = NewWalker(c.type, P(10, 0, 0));
+    KeyPoint(k, 0, P(9, 2, -1), c.bound);
+    KeyPoint(k, 10, P(11, 1, 1), c.bound);
+    KeyPoint(k, 4, P(0, -9, 0), false);   // not bound: left out
+    KeyPoint(k, 11, P(30, 30, 30), true);  // past the eleven
+    CollisionInformation* info = &k.o.context->collision;
+    *WorldBox(info) = BoundingBox{P(-7, -7, -7), P(7, 7, 7)};
+    const s32 result = FUN_00139510(k.x);
+    const BoundingBox box = *WorldBox(info);
+    const bool same = box.min.x == c.min.x && box.min.y == c.min.y && box.min.z == c.min.z &&
+                      box.max.x == c.max.x && box.max.y == c.max.y && box.max.z == c.max.z;
+    if (result != c.result || !same) QT_FAIL(c.label);
   }
 }
