@@ -9,6 +9,7 @@
 #include "game/animation/ogi_animator.h"
 #include "game/character/character_blocks.h"
 #include "game/character/coop_link.h"
+#include "game/character/crouch_part.h"
 #include "game/character/joint_motion_part.h"
 #include "game/character/movement_update.h"
 #include "game/core/math/matrix.h"
@@ -498,25 +499,31 @@ QT_TEST(MovementUpdate, AStalledRiseFalls) {
   }
 }
 
-// A landing leaves the foot-height mode (its height offset remembered); in the air the mode stays.
+// A landing leaves the foot-height mode, the height offset remembered (here, with no skeleton, the
+// feet are at the offset and it stays); in the air the mode and the remembered offset stay.
 QT_TEST(MovementUpdate, ALandingLeavesTheFootHeightMode) {
   struct Case {
     const char* label;
     bool floor;
     bool grounded;
     s32 foot_mode;
+    f32 remembered;
   } cases[] = {
-      {"landing on a floor", true, true, 0},
-      {"still in the air", false, false, 1},
+      {"landing on a floor", true, true, 0, 0.5f},
+      {"still in the air", false, false, 1, 0.25f},
   };
   for (const Case& c : cases) {
-    Walker k = NewWalker(0, P(0, 0.05f, 0));
+    Walker k = NewWalker(0, P(0, -0.45f, 0));  // the reference point 0.05 over the floor
     if (c.floor) qt::GiveChunkFloor(k.o.context->chunk, 0.0f, 0x00100010u);
     k.x->foot_mode = 1;
     k.x->foot_mode_seconds = 0.0f;
+    k.x->height_offset = 0.5f;
+    k.x->remembered_height_offset = 0.25f;
     k.x->velocity = P(0, -2, 0);
     FUN_00130268_n32(k.x, 0, 0.1f);
-    if (((k.b->state & 0x4) != 0) != c.grounded || k.x->foot_mode != c.foot_mode) QT_FAIL(c.label);
+    if (((k.b->state & 0x4) != 0) != c.grounded || k.x->foot_mode != c.foot_mode ||
+        k.x->remembered_height_offset != c.remembered || k.x->height_offset != 0.5f)
+      QT_FAIL(c.label);
   }
 }
 
@@ -604,4 +611,85 @@ QT_TEST(MovementUpdate, TheBodyBoxFitsTheBoundKeyPoints) {
                       box.max.x == c.max.x && box.max.y == c.max.y && box.max.z == c.max.z;
     if (result != c.result || !same) QT_FAIL(c.label);
   }
+}
+
+// The body height offset after a step taken without landing and out of the foot-height mode (in
+// the air, with no move): when a height offset is remembered, the offset is lowered to the feet
+// (the lowest foot's height over the position) when the remembered one lies above them, which then
+// becomes the remembered one; an offset left below 0 is raised back to 0 and nothing remembered.
+// The offset's changes move the position the opposite way. In the foot-height mode nothing changes.
+QT_TEST(MovementUpdate, TheBodyHeightSettlesToTheFeet) {
+  constexpr f32 kNoFoot = -100.0f;
+  struct Case {
+    const char* label;
+    s32 foot_mode;
+    f32 offset, remembered, foot_y;  // foot_y: key point 0's height (kNoFoot: no skeleton)
+    // offset_after and y_after kNoFoot: moved by the stepper's lift correction, not read
+    f32 offset_after, remembered_after, y_after;
+  } cases[] = {
+      {"lowered to the feet 0.25 over the position", 0, 0.5f, 0.5f, 2.25f, 0.25f, 0.25f, 2.25f},
+      {"in the foot-height mode: kept", 1, 0.5f, 0.5f, 2.25f, kNoFoot, 0.5f, kNoFoot},
+      {"nothing remembered: a negative offset kept", 0, -0.25f, 0.0f, kNoFoot, -0.25f, 0.0f, 2.0f},
+      {"the feet above the remembered offset: kept", 0, 0.5f, 0.25f, 2.5f, 0.5f, 0.25f, 2.0f},
+      {"a negative offset raised back to 0", 0, -0.25f, 0.5f, kNoFoot, 0.0f, 0.0f, 1.75f},
+      {"an offset of 0 stays, its remembered one kept", 0, 0.0f, 0.5f, 3.0f, 0.0f, 0.5f, 2.0f},
+  };
+  for (const Case& c : cases) {
+    Walker k = NewWalker(0, P(0, 2, 0));
+    if (c.foot_y != kNoFoot) qt::SetKeyPointPose(k.o.context, 0, P(0, c.foot_y, 0), P(0, 0, 1));
+    k.x->foot_mode = c.foot_mode;
+    k.x->height_offset = c.offset;
+    k.x->remembered_height_offset = c.remembered;
+    const Vector4 move = P(0, 0, 0);
+    f32 total = 0.0f;
+    FUN_0012fd08_n32(k.x, k.b, &move, &total, 0, 0.1f, 0.0f);
+    if ((c.offset_after != kNoFoot && k.x->height_offset != c.offset_after) ||
+        k.x->remembered_height_offset != c.remembered_after ||
+        (c.y_after != kNoFoot && k.o.context->place->position.y != c.y_after))
+      QT_FAIL(c.label);
+  }
+}
+
+// A slide's state lasts longer by min(u, 1) x dt in ticks, u being 3.5 over the last surface's
+// traction (0 without one), with the rise over the horizontal move times -4 added going down a
+// move longer than 0.001; only while sliding or ending a slide with the action-2 pressure held.
+QT_TEST(MovementUpdate, ASlideLastsLongerOnLowTractionAndDownhill) {
+  struct Case {
+    const char* label;
+    u32 state;
+    f32 pressure;
+    bool surface;  // the last surface, of traction 14
+    Vector4 move;
+    s32 longer;  // ticks
+  } cases[] = {
+      {"sliding on traction 14: a quarter", 5, 1.0f, true, P(0.5f, 0, 0), 25},
+      {"ending a slide", 6, 0.5f, true, P(0.5f, 0, 0), 25},
+      {"not sliding", 4, 1.0f, true, P(0.5f, 0, 0), 0},
+      {"past the slide's states", 7, 1.0f, true, P(0.5f, 0, 0), 0},
+      {"the pressure let go", 5, 0.0f, true, P(0.5f, 0, 0), 0},
+      {"no last surface", 5, 1.0f, false, P(0.5f, 0, 0), 0},
+      {"downhill: a quarter more", 5, 1.0f, true, P(0.5f, -0.03125f, 0), 50},
+      {"downhill with no last surface", 5, 1.0f, false, P(0.5f, -0.03125f, 0), 25},
+      {"downhill steeply: at most the step's time", 5, 1.0f, true, P(0.5f, -0.25f, 0), 100},
+      {"uphill: nothing more", 5, 1.0f, true, P(0.5f, 0.03125f, 0), 25},
+      {"a drop along a move of 0.001 or less: nothing more", 5, 1.0f, true,
+       P(0.0005f, -0.25f, 0), 25},
+  };
+  CollisionSurface* surface = CollisionSurfaceAt(4);
+  const f32 was = surface->physical[0];
+  surface->physical[0] = 14.0f;
+  qr::guest::TicksToTime() = 1000.0f;
+  for (const Case& c : cases) {
+    Walker k = NewWalker();
+    auto* crouch = static_cast<CrouchPart*>(k.x->crouch_part);
+    QT_ASSERT_TRUE(crouch != nullptr);
+    crouch->state = (crouch->state & ~0xFFu) | c.state;
+    crouch->duration = 7;
+    k.x->input.action[2] = c.pressure;
+    k.x->surface = c.surface ? surface : nullptr;
+    f32 total = 0.0f;
+    FUN_0012fd08_n32(k.x, k.b, &c.move, &total, 0, 0.1f, 0.0f);
+    if (crouch->duration != 7 + c.longer) QT_FAIL(c.label);
+  }
+  surface->physical[0] = was;
 }
