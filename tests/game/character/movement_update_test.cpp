@@ -10,6 +10,7 @@
 #include "game/character/character_blocks.h"
 #include "game/character/coop_link.h"
 #include "game/character/crouch_part.h"
+#include "game/character/ground_stepper.h"
 #include "game/character/joint_motion_part.h"
 #include "game/character/movement_update.h"
 #include "game/core/math/matrix.h"
@@ -133,6 +134,37 @@ QT_TEST(MovementUpdate, ALeaderIsStepped) {
   QT_EXPECT_NEAR(k.o.context->place->position.x, 0.1f, 1e-4f);
 }
 
+// A leader turning by rate turns by the whole units of 0.65 of its turn: 20 units make 12.999999,
+// so 12, turned in the stepper's two substeps of 6, each of which comes back from radians as 5.
+QT_TEST(MovementUpdate, ALeaderTurnsByItsShareInTwoSubsteps) {
+  Walker k = NewWalker();
+  k.b->requests = 0x210000;
+  k.b->int_request = 20;
+  FUN_00130268_n32(k.x, 0, 1.0f);
+  Walker by_hand = NewWalker();
+  TurnPlaceAboutY(by_hand.o.context, 5);
+  TurnPlaceAboutY(by_hand.o.context, 5);
+  QT_EXPECT_EQ(gm::BitsOf(k.o.context->place->rotation.y), gm::BitsOf(by_hand.o.context->place->rotation.y));
+  QT_EXPECT_EQ(gm::BitsOf(k.o.context->place->rotation.w), gm::BitsOf(by_hand.o.context->place->rotation.w));
+}
+
+// The leader's update steps in two substeps of half the time: its partner, falling freely from 0.2
+// above the leader at 120 units per second squared, ends 0.3 lower (0.2 + 0.05 x 0 + 0.05 x -6)
+// at a speed of -12.
+QT_TEST(MovementUpdate, ALeaderStepsItsPartnerInTwoSubsteps) {
+  Walker leader = NewWalker();
+  Walker follower = NewWalker();
+  QT_ASSERT_EQ(CharacterAgent_Link(leader.x, follower.x), 1);
+  leader.b->requests = 0x200000;
+  leader.x->height_offset = 0.0f;
+  auto* link = static_cast<CoopLink*>(follower.x->coop_link);
+  link->target = P(0, 0.2f, -1.3f);
+  link->carried.y = 0.0f;
+  FUN_00130268_n32(leader.x, 0, 0.1f);
+  QT_EXPECT_NEAR(link->target.y, -0.1f, 1e-5f);
+  QT_EXPECT_NEAR(link->carried.y, -12.0f, 1e-5f);
+}
+
 QT_TEST(MovementUpdate, GravityOnlyInTheAir) {
   struct Case {
     const char* label;
@@ -219,6 +251,8 @@ QT_TEST(MovementUpdate, FollowerGaitByTheSpeedAndHeading) {
   const Vector4 cos06 = P(gm::Bits(0x3FAAAAAAu), 0, 1);     // S 1.67, F exactly 0.6
   const Vector4 cos08 = P(0.3f, 0, gm::Bits(0x3ECCCCCCu));  // S 0.5, F exactly 0.8
   const Vector4 still = P(gm::Bits(0x3E4CCCCEu), 0, 0);     // S exactly 0.2, F 0
+  const Vector4 below06 = P(gm::Bits(0x3FAAAAABu), 0, 1);   // F one unit of the float below 0.6
+  const Vector4 above08 = P(0.3f, 0, gm::Bits(0x3ECCCCCEu));  // F one unit above 0.8
   struct Case {
     const char* label;
     u32 gait;
@@ -232,6 +266,7 @@ QT_TEST(MovementUpdate, FollowerGaitByTheSpeedAndHeading) {
       {"gait 1 turning", 1, P(1, 0, 0), 4, 13},
       {"gait 1 turning needs S above 0.2", 1, still, 1, 12},
       {"gait 1 at F 0.6 is no turn", 1, cos06, 1, 12},
+      {"gait 1 at F just below 0.6 turns", 1, below06, 4, 13},
       {"gait 1 standing still", 1, P(0, 0, 0), 1, 12},
       {"gait 2 turns before it runs", 2, P(5, 0, 0), 4, 13},
       {"gait 2 above S 4 runs", 2, P(0, 0, 4.5f), 3, 15},
@@ -245,6 +280,7 @@ QT_TEST(MovementUpdate, FollowerGaitByTheSpeedAndHeading) {
       {"gait 4 heading ahead at a speed of 1", 4, P(0, 0, 1), 2, 14},
       {"gait 4 standing still stops (no heading)", 4, P(0, 0, 0), 1, 12},
       {"gait 4 at F 0.8 keeps turning", 4, cos08, 4, 13},
+      {"gait 4 at F just above 0.8 heads ahead", 4, above08, 2, 14},
       {"gait 4 above S 2", 4, P(2.5f, 0, 0), 2, 14},
       {"gait 4 at S 2 keeps turning", 4, P(2, 0, 0), 4, 13},
       {"gait 4 below S 0.2 stops", 4, P(0.1f, 0, 0), 1, 12},
@@ -347,6 +383,15 @@ QT_TEST(MovementUpdate, AirSteeringWithinTheAirLimit) {
     if (k.x->velocity.x != c.vx || k.x->velocity.y != c.velocity.y || k.x->velocity.z != c.vz)
       QT_FAIL(c.label);
   }
+
+  // Just above a speed of 30 the limit is cut: 1500 / 30.5 (about 49.2) of the 90, over half a second.
+  Walker k = NewWalker();
+  k.x->surface = CollisionSurfaceAt(4);
+  k.x->surface->physical[1] = 2.0f;
+  k.x->velocity = P(0, 0, -30.5f);
+  const Vector4 wanted = P(90, 0, -30.5f);
+  FUN_00136168_n32(k.x, &wanted, 0.5f);
+  QT_EXPECT_NEAR(k.x->velocity.x, 750.0f / 30.5f, 1e-3f);
 }
 
 // Root-motion follow in the air: only the vertical speed changes, the root's own added to the
@@ -483,6 +528,7 @@ QT_TEST(MovementUpdate, AStalledRiseFalls) {
       {"a free rise", false, 1, 0.2f, 0, 4.0f},
       {"not in the foot-height mode", true, 0, 0.2f, 0, 2.0f},
       {"held 0.1 s", true, 1, 0.1f, 0, 2.0f},
+      {"held just past 0.1 s", true, 1, gm::Bits(0x3DCCCCCEu), 0, -15.0f},
       {"in motion mode 13", true, 1, 0.2f, 13, 2.0f},
       {"in motion mode 14", true, 1, 0.2f, 14, 2.0f},
       {"in motion mode 12", true, 1, 0.2f, 12, -15.0f},
@@ -674,6 +720,11 @@ QT_TEST(MovementUpdate, ASlideLastsLongerOnLowTractionAndDownhill) {
       {"uphill: nothing more", 5, 1.0f, true, P(0.5f, 0.03125f, 0), 25},
       {"a drop along a move of 0.001 or less: nothing more", 5, 1.0f, true,
        P(0.0005f, -0.25f, 0), 25},
+      // The move made comes out a unit or two of the float short, its horizontal length one more.
+      {"a drop along a move of exactly 0.001: nothing more", 5, 1.0f, true,
+       P(gm::Bits(0x3A831271u), -0.25f, 0), 25},
+      {"a drop along a move just over 0.001: at most the step's time", 5, 1.0f, true,
+       P(gm::Bits(0x3A831273u), -0.25f, 0), 100},
   };
   CollisionSurface* surface = CollisionSurfaceAt(4);
   const f32 was = surface->physical[0];
@@ -692,4 +743,33 @@ QT_TEST(MovementUpdate, ASlideLastsLongerOnLowTractionAndDownhill) {
     if (crouch->duration != 7 + c.longer) QT_FAIL(c.label);
   }
   surface->physical[0] = was;
+}
+
+// The stalled rise's thresholds to the bit, on steps of power-of-two times under a ceiling that
+// leaves no room to rise: a speed above 0.01 (the stepper keeps the speed of a rise of 0.1 or
+// less) and a rise asked above 1e-5 turn into the fall of dt x -150.
+QT_TEST(MovementUpdate, TheStalledRiseAtItsThresholds) {
+  struct Case {
+    const char* label;
+    u32 speed;  // the vertical speed's bits
+    f32 scale, dt;
+    bool falls;
+  } cases[] = {
+      {"rising at 0.01: no fall", 0x3C23D70Au, 1.0f, 1.0f / 64, false},
+      {"rising just over 0.01: falls", 0x3C23D70Bu, 1.0f, 1.0f / 64, true},
+      {"a rise of 1e-5 asked: no fall", 0x3727C5ACu, 2048.0f, 1.0f / 2048, false},
+      {"a rise just over 1e-5 asked: falls", 0x3727C5ADu, 2048.0f, 1.0f / 2048, true},
+  };
+  for (const Case& c : cases) {
+    Walker k = NewWalker();
+    qt::AddWorldBox(k.o.context->chunk, P(-5, 0.4f, -5), P(5, 2, 5), 0x00100010u);
+    k.x->foot_mode = 1;
+    k.x->foot_mode_seconds = 0.2f;
+    const f32 vy = gm::Bits(c.speed) * c.scale;
+    k.x->velocity = P(0, vy, 0);
+    const Vector4 move = P(0, vy * c.dt, 0);
+    f32 total = 0.0f;
+    FUN_0012fd08_n32(k.x, k.b, &move, &total, 0, c.dt, 0.0f);
+    if (k.x->velocity.y != (c.falls ? c.dt * -150.0f : vy)) QT_FAIL(c.label);
+  }
 }
