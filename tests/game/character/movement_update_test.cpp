@@ -638,24 +638,31 @@ QT_TEST(MovementUpdate, TheBodyBoxFitsTheBoundKeyPoints) {
     bool bound;  // key points 0 and 10 bound
     s32 result;
     Vector4 min, max;  // the world box after
+    bool skeleton = true;
   } cases[] = {
       {"key points 0 and 10 bound", 0, true, 1, P(9, 1, -1), P(11, 2, 1)},
       {"no bound key point: the box kept", 0, false, 0, P(-7, -7, -7), P(7, 7, 7)},
       {"type 5: the box kept", 5, true, 0, P(-7, -7, -7), P(7, 7, 7)},
+      {"no skeleton: the box kept", 0, true, 0, P(-7, -7, -7), P(7, 7, 7), false},
   };
   for (const Case& c : cases) {
     Walker k = NewWalker(c.type, P(10, 0, 0));
-    KeyPoint(k, 0, P(9, 2, -1), c.bound);
-    KeyPoint(k, 10, P(11, 1, 1), c.bound);
-    KeyPoint(k, 4, P(0, -9, 0), false);   // not bound: left out
-    KeyPoint(k, 11, P(30, 30, 30), true);  // past the eleven
+    if (c.skeleton) {
+      KeyPoint(k, 0, P(9, 2, -1), c.bound);
+      KeyPoint(k, 10, P(11, 1, 1), c.bound);
+      KeyPoint(k, 4, P(0, -9, 0), false);   // not bound: left out
+      KeyPoint(k, 11, P(30, 30, 30), true);  // past the eleven
+    }
     CollisionInformation* info = &k.o.context->collision;
     *WorldBox(info) = BoundingBox{P(-7, -7, -7), P(7, 7, 7)};
+    *LocalBox(info) = BoundingBox{P(-3, -3, -3), P(3, 3, 3)};
     const s32 result = FUN_00139510(k.x);
     const BoundingBox box = *WorldBox(info);
     const bool same = box.min.x == c.min.x && box.min.y == c.min.y && box.min.z == c.min.z &&
                       box.max.x == c.max.x && box.max.y == c.max.y && box.max.z == c.max.z;
-    if (result != c.result || !same) QT_FAIL(c.label);
+    // Only the hull and the world box change: the instance's own local box is not written.
+    const bool local_kept = LocalBox(info)->min.x == -3.0f && LocalBox(info)->max.y == 3.0f;
+    if (result != c.result || !same || !local_kept) QT_FAIL(c.label);
   }
 }
 
@@ -771,5 +778,45 @@ QT_TEST(MovementUpdate, TheStalledRiseAtItsThresholds) {
     f32 total = 0.0f;
     FUN_0012fd08_n32(k.x, k.b, &move, &total, 0, c.dt, 0.0f);
     if (k.x->velocity.y != (c.falls ? c.dt * -150.0f : vy)) QT_FAIL(c.label);
+  }
+}
+
+// The follower's speed is its follow point less its own position before the step, over the step's
+// time, and its heading is taken against its leader's facing as it is now (a turn since the matrix
+// was last brought up to date counts); with no time passed the speed is 0.
+QT_TEST(MovementUpdate, TheFollowersSpeedAndHeading) {
+  struct Case {
+    const char* label;
+    bool turned;  // the leader turned a quarter to face +x, its matrix not yet brought up to date
+    Vector4 own, target;
+    f32 dt;
+    u32 gait, next, event;
+  } cases[] = {
+      {"ahead along the leader's facing: at a speed of 1, no turn", false, P(1, 0, 0),
+       P(1, 0, 0.5f), 0.5f, 1, 1, 12},
+      {"back against the leader's facing: turning", false, P(1, 0, 0), P(1, 0, -0.5f), 0.5f, 1,
+       4, 13},
+      {"along the turned leader's facing: no turn", true, P(1, 0, 0), P(1.5f, 0, 0), 0.5f, 1, 1,
+       12},
+      {"no time, in the turning gait: no speed, so it stops", false, P(1, 0, 0), P(1, 0, 0.5f),
+       0.0f, 4, 1, 12},
+  };
+  const Vector4 quarter{0.0f, gm::Bits(0x3F3504F3u), 0.0f, gm::Bits(0x3F3504F3u)};
+  for (const Case& c : cases) {
+    Walker leader = NewWalker(0, P(5, 0, -5));
+    if (c.turned) leader.o.context->place->TurnTo(&quarter);
+    Walker follower = NewWalker(0, c.own);
+    QT_ASSERT_EQ(CharacterAgent_Link(leader.x, follower.x), 1);
+    follower.b->requests = 0x400000;
+    auto* link = static_cast<CoopLink*>(follower.x->coop_link);
+    link->target = c.target;
+    link->flags = (link->flags & ~0xF0u) | (c.gait << 4);
+    u32 queued[32];
+    const u32 before = qt::QueuedSlots(follower.o.context, queued, 32);
+    FUN_00130268_n32(follower.x, 0, c.dt);
+    const Vector4 at = follower.o.context->place->position;
+    if (((link->flags >> 4) & 0xFu) != c.next || EventAfter(follower, before) != c.event ||
+        at.x != c.target.x || at.z != c.target.z || at.w != 1.0f)
+      QT_FAIL(c.label);
   }
 }
