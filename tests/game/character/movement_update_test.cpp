@@ -724,6 +724,8 @@ QT_TEST(MovementUpdate, ASlideLastsLongerOnLowTractionAndDownhill) {
       {"downhill: a quarter more", 5, 1.0f, true, P(0.5f, -0.03125f, 0), 50},
       {"downhill with no last surface", 5, 1.0f, false, P(0.5f, -0.03125f, 0), 25},
       {"downhill steeply: at most the step's time", 5, 1.0f, true, P(0.5f, -0.25f, 0), 100},
+      {"down a slope of 1 in 4: at most the step's time", 5, 1.0f, true, P(0.5f, -0.125f, 0),
+       100},
       {"uphill: nothing more", 5, 1.0f, true, P(0.5f, 0.03125f, 0), 25},
       {"a drop along a move of 0.001 or less: nothing more", 5, 1.0f, true,
        P(0.0005f, -0.25f, 0), 25},
