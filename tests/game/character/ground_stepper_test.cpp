@@ -437,3 +437,88 @@ QT_TEST(GroundStepper, LeaderKeepsItsPartnerInTheBand) {
       QT_FAIL(c.label);
   }
 }
+
+namespace {
+
+// A leader at the origin linked to a partner whose follow point is `follow`, stepped once by the
+// leader's stepper with `move` over `substeps`.
+struct Pair {
+  Walker leader, partner;
+  CoopLink* link;
+};
+
+Pair NewPair(Vector4 follow) {
+  Pair p{NewWalker(), NewWalker(), nullptr};
+  const Vector4 at = P(0, 0, -1.3f);
+  p.partner.o.context->place->MoveTo(&at);
+  RotateAndTranslate(p.partner.o.context->place);
+  p.leader.x->height_offset = 0.0f;
+  CharacterAgent_Link(p.leader.x, p.partner.x);
+  p.link = static_cast<CoopLink*>(p.partner.x->coop_link);
+  p.link->target = follow;
+  return p;
+}
+
+void LeaderStep(Pair& p, Vector4 move, s32 substeps) {
+  const f32 turn = 0.0f;
+  f32 total = 0.0f;
+  FUN_0013a470_n32(p.leader.x, &move, &turn, &total, 0, substeps, 0.1f);
+}
+
+}  // namespace
+
+// The leader's gathering of hull volumes sweeps its hull by 1 every way about the middle of its
+// reference point and its partner's follow point, and leaves out the partner's instance as its own.
+QT_TEST(GroundStepper, TheLeaderGathersAboutItsPairLeavingThePartnerOut) {
+  Pair p = NewPair(P(0, 0, -1.3f));
+  ChunkData* chunk = p.leader.o.context->chunk;
+  // The middle is (0, 0, -0.65); the standing hull reaches 0.29 across, swept by 1, with the
+  // gathering's margin of 0.1: to 1.39 on either side.
+  InstanceContext* within = Block(chunk, P(1.6f, 0.5f, -0.65f), P(0.3f, 0.5f, 0.3f));
+  InstanceContext* beyond = Block(chunk, P(-1.9f, 0.5f, -0.65f), P(0.3f, 0.5f, 0.3f));
+  InstanceContext* partner = p.partner.o.context;
+  partner->flags |= qt::kQueriedInstance;
+  qt::GiveBoxHull(partner, P(-0.3f, 0, -0.3f), P(0.3f, 1.8f, 0.3f));
+  GetInstanceHullBounds(&partner->collision, &partner->place->matrix, WorldBox(&partner->collision));
+  qt::SortIntoChunk(chunk, partner);
+  LeaderStep(p, P(0, 0, 0), 1);
+  QT_EXPECT_EQ(VolumesOf(within), 1u);
+  QT_EXPECT_EQ(VolumesOf(beyond), 0u);
+  QT_EXPECT_EQ(VolumesOf(partner), 0u);
+}
+
+// The leader's stepper gathers the chunk's triangles too: a leader coming down onto the floor stops
+// on it.
+QT_TEST(GroundStepper, TheLeaderLandsOnTheChunkFloor) {
+  Pair p = NewPair(P(0, 0.05f, -1.3f));
+  qt::GiveChunkFloor(p.leader.o.context->chunk, 0.0f, 0x00100010u);
+  const Vector4 at = P(0, 0.05f, 0);
+  p.leader.o.context->place->MoveTo(&at);
+  RotateAndTranslate(p.leader.o.context->place);
+  LeaderStep(p, P(0, -0.2f, 0), 2);
+  SyncPlacePosition(p.leader.o.context->place);
+  QT_EXPECT_NEAR(p.leader.o.context->place->position.y, 0.0f, 1e-3f);
+  QT_EXPECT_TRUE((p.leader.b->state & 0x4) != 0);
+}
+
+// A follow point inside a volume pushes the leader out with it, level; a follow point in the open
+// pushes nothing.
+QT_TEST(GroundStepper, ThePartnersPushMovesTheLeaderLevel) {
+  struct Case {
+    const char* label;
+    Vector4 block;  // the centre of a block of half size (0.3, 0.5, 0.3), none when w is 0
+    bool moved;
+  } cases[] = {
+      {"the follow point 0.1 inside a block's side", P(0.2f, 0.3f, -1.3f), true},
+      {"the follow point in the open", Vector4{0, 0, 0, 0}, false},
+  };
+  for (const Case& c : cases) {
+    Pair p = NewPair(P(0, 0.3f, -1.3f));
+    if (c.block.w != 0.0f) Block(p.leader.o.context->chunk, c.block, P(0.3f, 0.5f, 0.3f));
+    LeaderStep(p, P(0, 0, 0), 1);
+    SyncPlacePosition(p.leader.o.context->place);
+    const Vector4 at = p.leader.o.context->place->position;
+    const bool moved = at.x != 0.0f || at.z != 0.0f;
+    if (moved != c.moved || at.y != 0.0f) QT_FAIL(c.label);
+  }
+}
