@@ -75,6 +75,14 @@ void Step(Walker& k, Vector4 move, u32 bit = 0, f32 lift = 0.0f) {
   FUN_00139678_n32(k.x, &move, &turn, &total, bit, lift, 0.1f);
 }
 
+// The step by the ground stepper, or by the leader's stepper in two substeps.
+void StepBy(bool leader, Walker& k, Vector4 move, u32 bit = 0) {
+  if (!leader) return Step(k, move, bit);
+  const f32 turn = 0.0f;
+  f32 total = 0.0f;
+  FUN_0013a470_n32(k.x, &move, &turn, &total, bit, 2, 0.1f);
+}
+
 }  // namespace
 
 QT_TEST(GroundStepper, HullVolumesByKindMaskAndLeadership) {
@@ -190,8 +198,11 @@ QT_TEST(GroundStepper, PassableOnlyWithACollisionBit) {
     const char* label;
     u32 bit;
     u32 passable;
+    bool leader = false;  // stepped by the leader's stepper
   } cases[] = {{"collision bit 0 marks nothing", 0, 0}, {"bit 12 lacking in the object's mask", 12, kVolumeDetectOnly},
-               {"bit 1 lacking in the object's mask", 1, kVolumeDetectOnly}};
+               {"bit 1 lacking in the object's mask", 1, kVolumeDetectOnly},
+               {"the leader's stepper marks too", 12, kVolumeDetectOnly, true},
+               {"the leader's stepper with bit 0 marks nothing", 0, 0, true}};
   for (const Case& c : cases) {
     Walker k = NewWalker();
     qt::ObjectInstance object = qt::NewObjectInstance(1, nullptr, nullptr, k.o.context->chunk);
@@ -205,7 +216,7 @@ QT_TEST(GroundStepper, PassableOnlyWithACollisionBit) {
     GetInstanceHullBounds(&o->collision, &o->place->matrix, WorldBox(&o->collision));
     qt::SortIntoChunk(k.o.context->chunk, o);
     object.holder->instance_flags = 0;
-    Step(k, P(0, 0, 0), c.bit);
+    StepBy(c.leader, k, P(0, 0, 0), c.bit);
     u32 kinds = 0;
     if (VolumesOf(o, &kinds) != 1 || (kinds & kVolumeDetectOnly) != c.passable) QT_FAIL(c.label);
   }
@@ -345,13 +356,18 @@ QT_TEST(GroundStepper, OnlyARealMoveMarksTheInstance) {
     const char* label;
     Vector4 move;
     bool moved;
-  } cases[] = {{"no move", P(0, 0, 0), false}, {"a step along x", P(0.2f, 0, 0), true}};
+    bool leader = false;  // stepped by the leader's stepper (no partner: no push)
+  } cases[] = {{"no move", P(0, 0, 0), false}, {"a step along x", P(0.2f, 0, 0), true},
+               {"no move, the leader's stepper", P(0, 0, 0), false, true},
+               {"a step along x, the leader's stepper", P(0.2f, 0, 0), true, true}};
   for (const Case& c : cases) {
     Walker k = NewWalker();
     k.o.context->flags &= ~kContextOnMovedList;
-    Step(k, c.move);
+    StepBy(c.leader, k, c.move);
     const bool moved = (k.o.context->flags & kContextOnMovedList) != 0;
-    if (moved != c.moved || gm::Abs(k.o.context->place->position.x - c.move.x) > 1e-6f) QT_FAIL(c.label);
+    const Vector4& at = k.o.context->place->position;
+    if (moved != c.moved || gm::Abs(at.x - c.move.x) > 1e-6f || at.y != 0.0f || at.z != 0.0f)
+      QT_FAIL(c.label);
   }
 }
 
@@ -520,5 +536,31 @@ QT_TEST(GroundStepper, ThePartnersPushMovesTheLeaderLevel) {
     const Vector4 at = p.leader.o.context->place->position;
     const bool moved = at.x != 0.0f || at.z != 0.0f;
     if (moved != c.moved || at.y != 0.0f) QT_FAIL(c.label);
+  }
+}
+
+// The leader's substeps: a count below 1 makes one; each takes its share of the move, but for a
+// leader grounded before the step only the first rises (here with nothing about, from the origin).
+QT_TEST(GroundStepper, TheLeadersSubsteps) {
+  struct Case {
+    const char* label;
+    s32 substeps;
+    bool grounded;
+    f32 y;  // the leader's height after a move of 0.2 up
+  } cases[] = {
+      {"no substeps asked, grounded before: one, the whole move", 0, true, 0.2f},
+      {"two in the air: both rise", 2, false, 0.2f},
+      {"two, grounded before: only the first rises", 2, true, 0.1f},
+  };
+  for (const Case& c : cases) {
+    Walker k = NewWalker();
+    k.x->height_offset = 0.0f;
+    if (c.grounded) k.b->state |= 0x4;
+    const Vector4 move = P(0, 0.2f, 0);
+    const f32 turn = 0.0f;
+    f32 total = 0.0f;
+    FUN_0013a470_n32(k.x, &move, &turn, &total, 0, c.substeps, 0.1f);
+    SyncPlacePosition(k.o.context->place);
+    if (gm::Abs(k.o.context->place->position.y - c.y) > 1e-5f) QT_FAIL(c.label);
   }
 }
