@@ -329,6 +329,7 @@ QT_TEST(LookJoints, TheHeadTurnsAtMostItsRate) {
     const char* label;
     Vector4 point;
     f32 sine;  // the head rotation's y: the sine of half the turn
+    bool fixed = true;  // the look point given
   } cases[] = {
       {"a quarter turn toward +z: the rate's turn", {1.0f, 2.0f, 8.0f, 1.0f}, 0.01074f},
       {"a quarter turn toward -z: the rate's turn the other way", {1.0f, 2.0f, -2.0f, 1.0f},
@@ -336,10 +337,11 @@ QT_TEST(LookJoints, TheHeadTurnsAtMostItsRate) {
       // The game's arc of the cosine makes the turn of 0.01 one of 0.00978.
       {"a turn of 0.01 toward +z: whole", {-5.0f, 2.0f, 3.06f, 1.0f}, 0.00489f},
       {"a turn of 0.01 toward -z: whole", {-5.0f, 2.0f, 2.94f, 1.0f}, -0.00489f},
+      {"no look point: 1,000 ahead along +z", {-5.0f, 2.0f, 3.0f, 1.0f}, 0.01074f, false},
   };
   for (const Case& c : cases) {
     Looking l = NewLooking(5);
-    l.look->fixed = 1;
+    l.look->fixed = c.fixed ? 1 : 0;
     l.look->fixed_point = c.point;
     GetContextClock(l.o.context)->delta = 150;
     JointAnimator* j = qt::NewListenedJoint(14);
@@ -348,7 +350,7 @@ QT_TEST(LookJoints, TheHeadTurnsAtMostItsRate) {
     FUN_001480b8(l.look, j, &m);
     const Vector4 head = l.look->head;
     const f32 cosine = 1.0f - 2.0f * c.sine * c.sine;  // the turn's cosine
-    const bool ok = gm::Abs(head.y - c.sine) < 1e-4f && head.x == 0.0f && head.z == 0.0f &&
+    const bool ok = Near(head, 0.0f, c.sine, 0.0f, head.w, 1e-4f) &&
                     gm::Abs(m.m[0] - cosine) < 1e-4f && gm::Abs(m.m[10] - cosine) < 1e-4f &&
                     m.m[12] == 1.0f && m.m[13] == 2.0f && m.m[14] == 3.0f && m.m[15] == 1.0f;
     if (!ok) QT_FAIL(c.label);
