@@ -517,8 +517,8 @@ QT_TEST(GroundStepper, TheLeaderLandsOnTheChunkFloor) {
   QT_EXPECT_TRUE((p.leader.b->state & 0x4) != 0);
 }
 
-// A follow point inside a volume pushes the leader out with it, level; a follow point in the open
-// pushes nothing.
+// A follow point inside a volume pushes the leader out with it, level (a push straight up moves it
+// not at all); a follow point in the open pushes nothing.
 QT_TEST(GroundStepper, ThePartnersPushMovesTheLeaderLevel) {
   struct Case {
     const char* label;
@@ -526,6 +526,9 @@ QT_TEST(GroundStepper, ThePartnersPushMovesTheLeaderLevel) {
     bool moved;
   } cases[] = {
       {"the follow point 0.1 inside a block's side", P(0.2f, 0.3f, -1.3f), true},
+      // The volume is the block grown by the leader's hull, whose foot is its reference point.
+      {"the follow point 0.05 under a block's top: pushed straight up, which is dropped",
+       P(0, -0.15f, -1.3f), false},
       {"the follow point in the open", Vector4{0, 0, 0, 0}, false},
   };
   for (const Case& c : cases) {
