@@ -544,6 +544,7 @@ QT_TEST(GroundStepper, ThePartnersPushMovesTheLeaderLevel) {
 
 // The leader's substeps: a count below 1 makes one; each takes its share of the move, but for a
 // leader grounded before the step only the first rises (here with nothing about, from the origin).
+// After them the leader is not clear of volumes.
 QT_TEST(GroundStepper, TheLeadersSubsteps) {
   struct Case {
     const char* label;
@@ -559,11 +560,13 @@ QT_TEST(GroundStepper, TheLeadersSubsteps) {
     Walker k = NewWalker();
     k.x->height_offset = 0.0f;
     if (c.grounded) k.b->state |= 0x4;
+    k.b->requests |= 0x800000;  // clear of volumes before: never after the leader's step
     const Vector4 move = P(0, 0.2f, 0);
     const f32 turn = 0.0f;
     f32 total = 0.0f;
     FUN_0013a470_n32(k.x, &move, &turn, &total, 0, c.substeps, 0.1f);
     SyncPlacePosition(k.o.context->place);
-    if (gm::Abs(k.o.context->place->position.y - c.y) > 1e-5f) QT_FAIL(c.label);
+    if (gm::Abs(k.o.context->place->position.y - c.y) > 1e-5f || (k.b->requests & 0x800000) != 0)
+      QT_FAIL(c.label);
   }
 }
