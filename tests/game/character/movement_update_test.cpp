@@ -670,18 +670,19 @@ QT_TEST(MovementUpdate, TheBodyBoxFitsTheBoundKeyPoints) {
 // the air, with no move): when a height offset is remembered, the offset is lowered to the feet
 // (the lowest foot's height over the position) when the remembered one lies above them, which then
 // becomes the remembered one; an offset left below 0 is raised back to 0 and nothing remembered.
-// The offset's changes move the position the opposite way. In the foot-height mode nothing changes.
+// The offset's changes move the position the opposite way. In the foot-height mode nothing changes
+// but the lift correction the stepper makes (the lowest foot height, cut to -0.1).
 QT_TEST(MovementUpdate, TheBodyHeightSettlesToTheFeet) {
   constexpr f32 kNoFoot = -100.0f;
   struct Case {
     const char* label;
     s32 foot_mode;
     f32 offset, remembered, foot_y;  // foot_y: key point 0's height (kNoFoot: no skeleton)
-    // offset_after and y_after kNoFoot: moved by the stepper's lift correction, not read
-    f32 offset_after, remembered_after, y_after;
+    f32 offset_after, remembered_after, y_after;  // y_after kNoFoot: not read
   } cases[] = {
       {"lowered to the feet 0.25 over the position", 0, 0.5f, 0.5f, 2.25f, 0.25f, 0.25f, 2.25f},
-      {"in the foot-height mode: kept", 1, 0.5f, 0.5f, 2.25f, kNoFoot, 0.5f, kNoFoot},
+      {"in the foot-height mode: kept, the stepper's lift correction of -0.1 made", 1, 0.5f, 0.5f,
+       2.25f, 0.4f, 0.5f, kNoFoot},
       {"nothing remembered: a negative offset kept", 0, -0.25f, 0.0f, kNoFoot, -0.25f, 0.0f, 2.0f},
       {"the feet above the remembered offset: kept", 0, 0.5f, 0.25f, 2.5f, 0.5f, 0.25f, 2.0f},
       {"a negative offset raised back to 0", 0, -0.25f, 0.5f, kNoFoot, 0.0f, 0.0f, 1.75f},
@@ -696,7 +697,7 @@ QT_TEST(MovementUpdate, TheBodyHeightSettlesToTheFeet) {
     const Vector4 move = P(0, 0, 0);
     f32 total = 0.0f;
     FUN_0012fd08_n32(k.x, k.b, &move, &total, 0, 0.1f, 0.0f);
-    if ((c.offset_after != kNoFoot && k.x->height_offset != c.offset_after) ||
+    if (gm::Abs(k.x->height_offset - c.offset_after) > 1e-6f ||
         k.x->remembered_height_offset != c.remembered_after ||
         (c.y_after != kNoFoot && k.o.context->place->position.y != c.y_after))
       QT_FAIL(c.label);
