@@ -664,6 +664,18 @@ QT_TEST(MovementUpdate, TheBodyBoxFitsTheBoundKeyPoints) {
     const bool local_kept = LocalBox(info)->min.x == -3.0f && LocalBox(info)->max.y == 3.0f;
     if (result != c.result || !same || !local_kept) QT_FAIL(c.label);
   }
+
+  // The step dispatcher fits the box before it steps.
+  Walker k = NewWalker(0, P(10, 0, 0));
+  KeyPoint(k, 0, P(9, 2, -1), true);
+  KeyPoint(k, 10, P(11, 1, 1), true);
+  CollisionInformation* info = &k.o.context->collision;
+  *WorldBox(info) = BoundingBox{P(-7, -7, -7), P(7, 7, 7)};
+  const Vector4 move = P(0, 0, 0);
+  f32 total = 0.0f;
+  FUN_0012fd08_n32(k.x, k.b, &move, &total, 0, 0.1f, 0.0f);
+  QT_EXPECT_EQ(WorldBox(info)->min.x, 9.0f);
+  QT_EXPECT_EQ(WorldBox(info)->max.y, 2.0f);
 }
 
 // The body height offset after a step taken without landing and out of the foot-height mode (in
