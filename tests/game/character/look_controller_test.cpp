@@ -357,6 +357,36 @@ QT_TEST(LookJoints, TheHeadTurnsAtMostItsRate) {
   }
 }
 
+// Without a look point the head looks at the point 1,000 ahead of the character: its place's
+// translation plus 1,000 times its facing (here placed off the origin and turned, in a frame long
+// enough for the whole turn), exactly as with that point given.
+QT_TEST(LookJoints, WithoutALookPointTheHeadLooks1000Ahead) {
+  const Vector4 turn{0.0f, 0.25881905f, 0.0f, 0.96592583f};  // 30 degrees about y
+  const Vector4 at{3.0f, 5.0f, 7.0f, 1.0f};
+  Vector4 heads[2];
+  for (u32 fixed = 0; fixed < 2; ++fixed) {
+    Looking l = NewLooking(5);
+    l.o.context->place->MoveTo(&at);
+    l.o.context->place->TurnTo(&turn);
+    RotateAndTranslate(l.o.context->place);
+    const Matrix4x4& p = l.o.context->place->matrix;
+    l.look->fixed = fixed;
+    l.look->fixed_point = Vector4{p.m[12] + 1000.0f * p.m[8], p.m[13] + 1000.0f * p.m[9],
+                                  p.m[14] + 1000.0f * p.m[10], 1.0f};
+    GetContextClock(l.o.context)->delta = 9000;  // a second
+    JointAnimator* j = qt::NewListenedJoint(14);
+    Matrix4x4 m = Identity();
+    m.m[12] = 1.0f, m.m[13] = 2.0f, m.m[14] = 3.0f;
+    FUN_001480b8(l.look, j, &m);
+    heads[fixed] = l.look->head;
+  }
+  QT_EXPECT_TRUE(heads[0].w < 0.99f);  // it turned
+  QT_EXPECT_EQ(gm::BitsOf(heads[0].x), gm::BitsOf(heads[1].x));
+  QT_EXPECT_EQ(gm::BitsOf(heads[0].y), gm::BitsOf(heads[1].y));
+  QT_EXPECT_EQ(gm::BitsOf(heads[0].z), gm::BitsOf(heads[1].z));
+  QT_EXPECT_EQ(gm::BitsOf(heads[0].w), gm::BitsOf(heads[1].w));
+}
+
 // Joined to a model's animator, the controller is called back through its own class table for the
 // look joints of its type while the skeleton is posed, and leaving takes it off again.
 QT_TEST(LookJoints, TheAnimatorCallsTheLookJointsItListensTo) {
