@@ -320,6 +320,21 @@ QT_TEST(LookJoints, TheLookAtRotationTurnsARowOntoTheTarget) {
   }
 }
 
+// The row is normalised once turned: a row of length 2 gives the rotation of its unit row.
+QT_TEST(LookJoints, TheLookAtRotationOfAScaledRow) {
+  Looking l = NewLooking(0);
+  const Vector4 target{-3.0f, 2.0f, 4.0f, 1.0f};  // 0.6 along the negative x axis, 0.8 across
+  Vector4 q[2];
+  for (u32 scaled = 0; scaled < 2; ++scaled) {
+    Matrix4x4 x = Identity();
+    x.m[0] = scaled != 0 ? 2.0f : 1.0f;
+    x.m[13] = 2.0f;
+    FUN_00147dc0(l.look, &x, 0, 1, &target, &q[scaled]);
+  }
+  QT_EXPECT_TRUE(q[0].w < 0.95f);  // a turn
+  QT_EXPECT_TRUE(Near(q[1], q[0].x, q[0].y, q[0].z, q[0].w, 1e-6f));
+}
+
 // The type-5 head turns toward its look point by at most 1.3 radians a second (here a frame of
 // 150 ticks, 1/60 s: 0.021667 radians, 224 units as it comes back), either way, and by a smaller wanted turn whole;
 // the joint's matrix (at (1, 2, 3), its negative x axis the head's look) is turned by the head's
