@@ -299,6 +299,7 @@ QT_TEST(LookJoints, TheLookAtRotationTurnsARowOntoTheTarget) {
       {"the z axis toward +x", false, 2, 0, {5, 2, 0, 1}, {0, h, 0, h}},
       {"the y axis toward +z", false, 1, 0, {0, 2, 5, 1}, {h, 0, 0, h}},
       {"the translation row toward +z", false, 3, 0, {0, 2, 5, 1}, {h, 0, 0, h}},
+      {"the x axis up", false, 0, 0, {0, 7, 0, 1}, {0, 0, h, h}},
       {"row 4 reads row 0", false, 4, 1, {0, 2, 5, 1}, {0, h, 0, h}},
       {"row -1 reads row 0", false, -1, 1, {0, 2, 5, 1}, {0, h, 0, h}},
       {"along the axis: no turn", false, 0, 1, {-5, 2, 0, 1}, {0, 0, 0, 1}},
