@@ -237,6 +237,14 @@ QT_TEST(LookJoints, LookJointsReadTheirSlotsByType) {
     }
     if (!ok) QT_FAIL(c.label);
   }
+  // A joint whose node has no description is left alone, answered 1 too.
+  Looking l = NewLooking(0);
+  JointAnimator* j = qt::NewListenedJoint(0);
+  j->flags = 0;
+  GuestPointer<JointNode>(j->node)->joint = 0;
+  Matrix4x4 m = Identity();
+  QT_EXPECT_EQ(FUN_001480b8(l.look, j, &m), 1);
+  QT_EXPECT_EQ(j->flags, 0u);
 }
 
 QT_TEST(LookJoints, TypeFiveHeadTurnsTowardItsLookPoint) {
@@ -363,12 +371,13 @@ QT_TEST(LookJoints, TheHeadTurnsAtMostItsRate) {
     JointAnimator* j = qt::NewListenedJoint(14);
     Matrix4x4 m = Identity();
     m.m[12] = 1.0f, m.m[13] = 2.0f, m.m[14] = 3.0f;
-    FUN_001480b8(l.look, j, &m);
+    const s32 answer = FUN_001480b8(l.look, j, &m);
     const Vector4 head = l.look->head;
     const f32 cosine = 1.0f - 2.0f * c.sine * c.sine;  // the turn's cosine
     const bool ok = Near(head, 0.0f, c.sine, 0.0f, head.w, 1e-4f) &&
                     gm::Abs(m.m[0] - cosine) < 1e-4f && gm::Abs(m.m[10] - cosine) < 1e-4f &&
-                    m.m[12] == 1.0f && m.m[13] == 2.0f && m.m[14] == 3.0f && m.m[15] == 1.0f;
+                    m.m[12] == 1.0f && m.m[13] == 2.0f && m.m[14] == 3.0f && m.m[15] == 1.0f &&
+                    answer == 1;
     if (!ok) QT_FAIL(c.label);
   }
 }
