@@ -12,6 +12,7 @@
 #include "game/character/look_joints.h"
 #include "game/character/part_operations.h"
 #include "game/core/clock.h"
+#include "game/core/math/rotation.h"
 #include "game/core/object_place.h"
 #include "game/flow/game_controller.h"
 #include "game/guest_map.h"
@@ -197,6 +198,11 @@ Matrix4x4 Identity() {
   return m;
 }
 
+bool Near(const Vector4& q, f32 x, f32 y, f32 z, f32 w, f32 tolerance) {
+  return gm::Abs(q.x - x) < tolerance && gm::Abs(q.y - y) < tolerance &&
+         gm::Abs(q.z - z) < tolerance && gm::Abs(q.w - w) < tolerance;
+}
+
 }  // namespace
 
 QT_TEST(LookJoints, LookJointsReadTheirSlotsByType) {
@@ -236,6 +242,18 @@ QT_TEST(LookJoints, LookJointsReadTheirSlotsByType) {
       ok = ok && (j->flags & kJointRotation) != 0 && sx > half * 0.99f && sx < half * 1.01f;
     }
     if (!ok) QT_FAIL(c.label);
+  }
+  {
+    // The offset is the rotation of the slot's three angles, x, y and z in that order.
+    Looking l = NewLooking(0);
+    l.look->joints[1][0] = 1000, l.look->joints[1][1] = 2000, l.look->joints[1][2] = 4000;
+    JointAnimator* j = qt::NewListenedJoint(1);
+    Matrix4x4 m = Identity();
+    FUN_001480b8(l.look, j, &m);
+    Vector4 q{};
+    const s32 x = 1000, y = 2000, z = 4000;
+    GetRotationXYZ(&q, &x, &y, &z);
+    QT_EXPECT_TRUE(Near(j->rotation, q.x, q.y, q.z, q.w, 1e-6f));
   }
   // A joint whose node has no description is left alone, answered 1 too.
   Looking l = NewLooking(0);
@@ -279,15 +297,6 @@ QT_TEST(LookJoints, TypeFiveHeadTurnsTowardItsLookPoint) {
 }
 
 
-namespace {
-
-bool Near(const Vector4& q, f32 x, f32 y, f32 z, f32 w, f32 tolerance) {
-  return gm::Abs(q.x - x) < tolerance && gm::Abs(q.y - y) < tolerance &&
-         gm::Abs(q.z - z) < tolerance && gm::Abs(q.w - w) < tolerance;
-}
-
-}  // namespace
-
 // The look-at rotation, in the character's frame, that turns a row of the joint's matrix (negated
 // or not; a row outside 0 to 3 reads row 0) onto the direction from the joint to the target, a
 // quarter turn in each case below; none when the row already points there. The character's place
@@ -301,12 +310,15 @@ QT_TEST(LookJoints, TheLookAtRotationTurnsARowOntoTheTarget) {
     u32 negate;
     Vector4 target;
     Vector4 q;
+    f32 joint_x = 0.0f;  // the joint's translation x (its y is 2)
   } cases[] = {
       {"the negative x axis toward +z", false, 0, 1, {0, 2, 5, 1}, {0, h, 0, h}},
       {"the x axis toward +z", false, 0, 0, {0, 2, 5, 1}, {0, -h, 0, h}},
       {"the z axis toward +x", false, 2, 0, {5, 2, 0, 1}, {0, h, 0, h}},
       {"the y axis toward +z", false, 1, 0, {0, 2, 5, 1}, {h, 0, 0, h}},
       {"the translation row toward +z", false, 3, 0, {0, 2, 5, 1}, {h, 0, 0, h}},
+      {"the translation row, the joint at (2, 2, 0), toward +z", false, 3, 0, {2, 2, 5, 1},
+       {0.5f, -0.5f, 0, h}, 2.0f},
       {"the x axis up", false, 0, 0, {0, 7, 0, 1}, {0, 0, h, h}},
       {"row 4 reads row 0", false, 4, 1, {0, 2, 5, 1}, {0, h, 0, h}},
       {"row -1 reads row 0", false, -1, 1, {0, 2, 5, 1}, {0, h, 0, h}},
@@ -322,6 +334,7 @@ QT_TEST(LookJoints, TheLookAtRotationTurnsARowOntoTheTarget) {
       l.o.context->place->TurnTo(&quarter);
     }
     Matrix4x4 x = Identity();
+    x.m[12] = c.joint_x;
     x.m[13] = 2.0f;
     Vector4 q{9.0f, 9.0f, 9.0f, 9.0f};
     FUN_00147dc0(l.look, &x, c.row, c.negate, &c.target, &q);
