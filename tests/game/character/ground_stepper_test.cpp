@@ -75,6 +75,14 @@ void Step(Walker& k, Vector4 move, u32 bit = 0, f32 lift = 0.0f) {
   FUN_00139678_n32(k.x, &move, &turn, &total, bit, lift, 0.1f);
 }
 
+// The step by the ground stepper, or by the leader's stepper in two substeps.
+void StepBy(bool leader, Walker& k, Vector4 move, u32 bit = 0) {
+  if (!leader) return Step(k, move, bit);
+  const f32 turn = 0.0f;
+  f32 total = 0.0f;
+  FUN_0013a470_n32(k.x, &move, &turn, &total, bit, 2, 0.1f);
+}
+
 }  // namespace
 
 QT_TEST(GroundStepper, HullVolumesByKindMaskAndLeadership) {
@@ -190,8 +198,11 @@ QT_TEST(GroundStepper, PassableOnlyWithACollisionBit) {
     const char* label;
     u32 bit;
     u32 passable;
+    bool leader = false;  // stepped by the leader's stepper
   } cases[] = {{"collision bit 0 marks nothing", 0, 0}, {"bit 12 lacking in the object's mask", 12, kVolumeDetectOnly},
-               {"bit 1 lacking in the object's mask", 1, kVolumeDetectOnly}};
+               {"bit 1 lacking in the object's mask", 1, kVolumeDetectOnly},
+               {"the leader's stepper marks too", 12, kVolumeDetectOnly, true},
+               {"the leader's stepper with bit 0 marks nothing", 0, 0, true}};
   for (const Case& c : cases) {
     Walker k = NewWalker();
     qt::ObjectInstance object = qt::NewObjectInstance(1, nullptr, nullptr, k.o.context->chunk);
@@ -205,7 +216,7 @@ QT_TEST(GroundStepper, PassableOnlyWithACollisionBit) {
     GetInstanceHullBounds(&o->collision, &o->place->matrix, WorldBox(&o->collision));
     qt::SortIntoChunk(k.o.context->chunk, o);
     object.holder->instance_flags = 0;
-    Step(k, P(0, 0, 0), c.bit);
+    StepBy(c.leader, k, P(0, 0, 0), c.bit);
     u32 kinds = 0;
     if (VolumesOf(o, &kinds) != 1 || (kinds & kVolumeDetectOnly) != c.passable) QT_FAIL(c.label);
   }
@@ -345,13 +356,18 @@ QT_TEST(GroundStepper, OnlyARealMoveMarksTheInstance) {
     const char* label;
     Vector4 move;
     bool moved;
-  } cases[] = {{"no move", P(0, 0, 0), false}, {"a step along x", P(0.2f, 0, 0), true}};
+    bool leader = false;  // stepped by the leader's stepper (no partner: no push)
+  } cases[] = {{"no move", P(0, 0, 0), false}, {"a step along x", P(0.2f, 0, 0), true},
+               {"no move, the leader's stepper", P(0, 0, 0), false, true},
+               {"a step along x, the leader's stepper", P(0.2f, 0, 0), true, true}};
   for (const Case& c : cases) {
     Walker k = NewWalker();
     k.o.context->flags &= ~kContextOnMovedList;
-    Step(k, c.move);
+    StepBy(c.leader, k, c.move);
     const bool moved = (k.o.context->flags & kContextOnMovedList) != 0;
-    if (moved != c.moved || gm::Abs(k.o.context->place->position.x - c.move.x) > 1e-6f) QT_FAIL(c.label);
+    const Vector4& at = k.o.context->place->position;
+    if (moved != c.moved || gm::Abs(at.x - c.move.x) > 1e-6f || at.y != 0.0f || at.z != 0.0f)
+      QT_FAIL(c.label);
   }
 }
 
@@ -434,6 +450,123 @@ QT_TEST(GroundStepper, LeaderKeepsItsPartnerInTheBand) {
     if (c.raised && leader.x->velocity.y != c.vs) QT_FAIL(c.label);
     if (!placed || gm::BitsOf(link->target.y) != c.y || link->carried.y != c.v || forced.x != 0.0f ||
         forced.y != 0.0f || forced.z != c.forced_z)
+      QT_FAIL(c.label);
+  }
+}
+
+namespace {
+
+// A leader at the origin linked to a partner whose follow point is `follow`, stepped once by the
+// leader's stepper with `move` over `substeps`.
+struct Pair {
+  Walker leader, partner;
+  CoopLink* link;
+};
+
+Pair NewPair(Vector4 follow) {
+  Pair p{NewWalker(), NewWalker(), nullptr};
+  const Vector4 at = P(0, 0, -1.3f);
+  p.partner.o.context->place->MoveTo(&at);
+  RotateAndTranslate(p.partner.o.context->place);
+  p.leader.x->height_offset = 0.0f;
+  CharacterAgent_Link(p.leader.x, p.partner.x);
+  p.link = static_cast<CoopLink*>(p.partner.x->coop_link);
+  p.link->target = follow;
+  return p;
+}
+
+void LeaderStep(Pair& p, Vector4 move, s32 substeps) {
+  const f32 turn = 0.0f;
+  f32 total = 0.0f;
+  FUN_0013a470_n32(p.leader.x, &move, &turn, &total, 0, substeps, 0.1f);
+}
+
+}  // namespace
+
+// The leader's gathering of hull volumes sweeps its hull by 1 every way about the middle of its
+// reference point and its partner's follow point, and leaves out the partner's instance as its own.
+QT_TEST(GroundStepper, TheLeaderGathersAboutItsPairLeavingThePartnerOut) {
+  Pair p = NewPair(P(0, 0, -1.3f));
+  ChunkData* chunk = p.leader.o.context->chunk;
+  // The middle is (0, 0, -0.65); the standing hull reaches 0.29 across, swept by 1, with the
+  // gathering's margin of 0.1: to 1.39 on either side.
+  InstanceContext* within = Block(chunk, P(1.6f, 0.5f, -0.65f), P(0.3f, 0.5f, 0.3f));
+  InstanceContext* beyond = Block(chunk, P(-1.9f, 0.5f, -0.65f), P(0.3f, 0.5f, 0.3f));
+  InstanceContext* partner = p.partner.o.context;
+  partner->flags |= qt::kQueriedInstance;
+  qt::GiveBoxHull(partner, P(-0.3f, 0, -0.3f), P(0.3f, 1.8f, 0.3f));
+  GetInstanceHullBounds(&partner->collision, &partner->place->matrix, WorldBox(&partner->collision));
+  qt::SortIntoChunk(chunk, partner);
+  LeaderStep(p, P(0, 0, 0), 1);
+  QT_EXPECT_EQ(VolumesOf(within), 1u);
+  QT_EXPECT_EQ(VolumesOf(beyond), 0u);
+  QT_EXPECT_EQ(VolumesOf(partner), 0u);
+}
+
+// The leader's stepper gathers the chunk's triangles too: a leader coming down onto the floor stops
+// on it.
+QT_TEST(GroundStepper, TheLeaderLandsOnTheChunkFloor) {
+  Pair p = NewPair(P(0, 0.05f, -1.3f));
+  qt::GiveChunkFloor(p.leader.o.context->chunk, 0.0f, 0x00100010u);
+  const Vector4 at = P(0, 0.05f, 0);
+  p.leader.o.context->place->MoveTo(&at);
+  RotateAndTranslate(p.leader.o.context->place);
+  LeaderStep(p, P(0, -0.2f, 0), 2);
+  SyncPlacePosition(p.leader.o.context->place);
+  QT_EXPECT_NEAR(p.leader.o.context->place->position.y, 0.0f, 1e-3f);
+  QT_EXPECT_TRUE((p.leader.b->state & 0x4) != 0);
+}
+
+// A follow point inside a volume pushes the leader out with it, level (a push straight up moves it
+// not at all); a follow point in the open pushes nothing.
+QT_TEST(GroundStepper, ThePartnersPushMovesTheLeaderLevel) {
+  struct Case {
+    const char* label;
+    Vector4 block;  // the centre of a block of half size (0.3, 0.5, 0.3), none when w is 0
+    bool moved;
+  } cases[] = {
+      {"the follow point 0.1 inside a block's side", P(0.2f, 0.3f, -1.3f), true},
+      // The volume is the block grown by the leader's hull, whose foot is its reference point.
+      {"the follow point 0.05 under a block's top: pushed straight up, which is dropped",
+       P(0, -0.15f, -1.3f), false},
+      {"the follow point in the open", Vector4{0, 0, 0, 0}, false},
+  };
+  for (const Case& c : cases) {
+    Pair p = NewPair(P(0, 0.3f, -1.3f));
+    if (c.block.w != 0.0f) Block(p.leader.o.context->chunk, c.block, P(0.3f, 0.5f, 0.3f));
+    LeaderStep(p, P(0, 0, 0), 1);
+    SyncPlacePosition(p.leader.o.context->place);
+    const Vector4 at = p.leader.o.context->place->position;
+    const bool moved = at.x != 0.0f || at.z != 0.0f;
+    if (moved != c.moved || at.y != 0.0f) QT_FAIL(c.label);
+  }
+}
+
+// The leader's substeps: a count below 1 makes one; each takes its share of the move, but for a
+// leader grounded before the step only the first rises (here with nothing about, from the origin).
+// After them the leader is not clear of volumes.
+QT_TEST(GroundStepper, TheLeadersSubsteps) {
+  struct Case {
+    const char* label;
+    s32 substeps;
+    bool grounded;
+    f32 y;  // the leader's height after a move of 0.2 up
+  } cases[] = {
+      {"no substeps asked, grounded before: one, the whole move", 0, true, 0.2f},
+      {"two in the air: both rise", 2, false, 0.2f},
+      {"two, grounded before: only the first rises", 2, true, 0.1f},
+  };
+  for (const Case& c : cases) {
+    Walker k = NewWalker();
+    k.x->height_offset = 0.0f;
+    if (c.grounded) k.b->state |= 0x4;
+    k.b->requests |= 0x800000;  // clear of volumes before: never after the leader's step
+    const Vector4 move = P(0, 0.2f, 0);
+    const f32 turn = 0.0f;
+    f32 total = 0.0f;
+    FUN_0013a470_n32(k.x, &move, &turn, &total, 0, c.substeps, 0.1f);
+    SyncPlacePosition(k.o.context->place);
+    if (gm::Abs(k.o.context->place->position.y - c.y) > 1e-5f || (k.b->requests & 0x800000) != 0)
       QT_FAIL(c.label);
   }
 }

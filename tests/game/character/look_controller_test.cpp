@@ -1,6 +1,7 @@
 // The look controller's frames: targets ahead and aside of the facing, the game-flow states that
 // rest the look, crouching, the pitch and yaw limits, holds relaxing the look and the look joints'
-// rate, on kit characters with a reference joint and a head tracker.
+// rate, the look-at rotation and the type-5 head's turn, on kit characters with a reference joint
+// and a head tracker.
 #include "game/agents/head_tracking.h"
 #include "game/animation/joint_nodes.h"
 #include "game/animation/ogi_animator.h"
@@ -11,6 +12,7 @@
 #include "game/character/look_joints.h"
 #include "game/character/part_operations.h"
 #include "game/core/clock.h"
+#include "game/core/math/rotation.h"
 #include "game/core/object_place.h"
 #include "game/flow/game_controller.h"
 #include "game/guest_map.h"
@@ -196,6 +198,11 @@ Matrix4x4 Identity() {
   return m;
 }
 
+bool Near(const Vector4& q, f32 x, f32 y, f32 z, f32 w, f32 tolerance) {
+  return gm::Abs(q.x - x) < tolerance && gm::Abs(q.y - y) < tolerance &&
+         gm::Abs(q.z - z) < tolerance && gm::Abs(q.w - w) < tolerance;
+}
+
 }  // namespace
 
 QT_TEST(LookJoints, LookJointsReadTheirSlotsByType) {
@@ -236,6 +243,26 @@ QT_TEST(LookJoints, LookJointsReadTheirSlotsByType) {
     }
     if (!ok) QT_FAIL(c.label);
   }
+  {
+    // The offset is the rotation of the slot's three angles, x, y and z in that order.
+    Looking l = NewLooking(0);
+    l.look->joints[1][0] = 1000, l.look->joints[1][1] = 2000, l.look->joints[1][2] = 4000;
+    JointAnimator* j = qt::NewListenedJoint(1);
+    Matrix4x4 m = Identity();
+    FUN_001480b8(l.look, j, &m);
+    Vector4 q{};
+    const s32 x = 1000, y = 2000, z = 4000;
+    GetRotationXYZ(&q, &x, &y, &z);
+    QT_EXPECT_TRUE(Near(j->rotation, q.x, q.y, q.z, q.w, 1e-6f));
+  }
+  // A joint whose node has no description is left alone, answered 1 too.
+  Looking l = NewLooking(0);
+  JointAnimator* j = qt::NewListenedJoint(0);
+  j->flags = 0;
+  GuestPointer<JointNode>(j->node)->joint = 0;
+  Matrix4x4 m = Identity();
+  QT_EXPECT_EQ(FUN_001480b8(l.look, j, &m), 1);
+  QT_EXPECT_EQ(j->flags, 0u);
 }
 
 QT_TEST(LookJoints, TypeFiveHeadTurnsTowardItsLookPoint) {
@@ -269,6 +296,134 @@ QT_TEST(LookJoints, TypeFiveHeadTurnsTowardItsLookPoint) {
   }
 }
 
+
+// The look-at rotation, in the character's frame, that turns a row of the joint's matrix (negated
+// or not; a row outside 0 to 3 reads row 0) onto the direction from the joint to the target, a
+// quarter turn in each case below; none when the row already points there. The character's place
+// turns the row and carries the joint; the rotation's axis comes back into the character's frame.
+QT_TEST(LookJoints, TheLookAtRotationTurnsARowOntoTheTarget) {
+  const f32 h = 0.70711f;  // the sine and cosine of an eighth of a turn
+  struct Case {
+    const char* label;
+    bool turned;  // the character at (3, 0, 0) turned a quarter about y, to face +x
+    s32 row;
+    u32 negate;
+    Vector4 target;
+    Vector4 q;
+    f32 joint_x = 0.0f;  // the joint's translation x (its y is 2)
+  } cases[] = {
+      {"the negative x axis toward +z", false, 0, 1, {0, 2, 5, 1}, {0, h, 0, h}},
+      {"the x axis toward +z", false, 0, 0, {0, 2, 5, 1}, {0, -h, 0, h}},
+      {"the z axis toward +x", false, 2, 0, {5, 2, 0, 1}, {0, h, 0, h}},
+      {"the y axis toward +z", false, 1, 0, {0, 2, 5, 1}, {h, 0, 0, h}},
+      {"the translation row toward +z", false, 3, 0, {0, 2, 5, 1}, {h, 0, 0, h}},
+      {"the translation row, the joint at (2, 2, 0), toward +z", false, 3, 0, {2, 2, 5, 1},
+       {0.5f, -0.5f, 0, h}, 2.0f},
+      {"the x axis up", false, 0, 0, {0, 7, 0, 1}, {0, 0, h, h}},
+      {"row 4 reads row 0", false, 4, 1, {0, 2, 5, 1}, {0, h, 0, h}},
+      {"row -1 reads row 0", false, -1, 1, {0, 2, 5, 1}, {0, h, 0, h}},
+      {"along the axis: no turn", false, 0, 1, {-5, 2, 0, 1}, {0, 0, 0, 1}},
+      {"turned, the negative x axis (now +z) up", true, 0, 1, {3, 7, 0, 1}, {0, 0, -h, h}},
+  };
+  const Vector4 quarter{0.0f, gm::Bits(0x3F3504F3u), 0.0f, gm::Bits(0x3F3504F3u)};
+  for (const Case& c : cases) {
+    Looking l = NewLooking(0);
+    if (c.turned) {
+      const Vector4 at{3.0f, 0.0f, 0.0f, 1.0f};
+      l.o.context->place->MoveTo(&at);
+      l.o.context->place->TurnTo(&quarter);
+    }
+    Matrix4x4 x = Identity();
+    x.m[12] = c.joint_x;
+    x.m[13] = 2.0f;
+    Vector4 q{9.0f, 9.0f, 9.0f, 9.0f};
+    FUN_00147dc0(l.look, &x, c.row, c.negate, &c.target, &q);
+    if (!Near(q, c.q.x, c.q.y, c.q.z, c.q.w, 1e-3f)) QT_FAIL(c.label);
+  }
+}
+
+// The row is normalised once turned: a row of length 2 gives the rotation of its unit row.
+QT_TEST(LookJoints, TheLookAtRotationOfAScaledRow) {
+  Looking l = NewLooking(0);
+  const Vector4 target{-3.0f, 2.0f, 4.0f, 1.0f};  // 0.6 along the negative x axis, 0.8 across
+  Vector4 q[2];
+  for (u32 scaled = 0; scaled < 2; ++scaled) {
+    Matrix4x4 x = Identity();
+    x.m[0] = scaled != 0 ? 2.0f : 1.0f;
+    x.m[13] = 2.0f;
+    FUN_00147dc0(l.look, &x, 0, 1, &target, &q[scaled]);
+  }
+  QT_EXPECT_TRUE(q[0].w < 0.95f);  // a turn
+  QT_EXPECT_TRUE(Near(q[1], q[0].x, q[0].y, q[0].z, q[0].w, 1e-6f));
+}
+
+// The type-5 head turns toward its look point by at most 1.3 radians a second (here a frame of
+// 150 ticks, 1/60 s: 0.021667 radians, 224 units as it comes back), either way, and by a smaller wanted turn whole;
+// the joint's matrix (at (1, 2, 3), its negative x axis the head's look) is turned by the head's
+// rotation with its translation kept.
+QT_TEST(LookJoints, TheHeadTurnsAtMostItsRate) {
+  struct Case {
+    const char* label;
+    Vector4 point;
+    f32 sine;  // the head rotation's y: the sine of half the turn
+    bool fixed = true;  // the look point given
+  } cases[] = {
+      {"a quarter turn toward +z: the rate's turn", {1.0f, 2.0f, 8.0f, 1.0f}, 0.01074f},
+      {"a quarter turn toward -z: the rate's turn the other way", {1.0f, 2.0f, -2.0f, 1.0f},
+       -0.01074f},
+      // The game's arc of the cosine makes the turn of 0.01 one of 0.00978.
+      {"a turn of 0.01 toward +z: whole", {-5.0f, 2.0f, 3.06f, 1.0f}, 0.00489f},
+      {"a turn of 0.01 toward -z: whole", {-5.0f, 2.0f, 2.94f, 1.0f}, -0.00489f},
+      {"no look point: 1,000 ahead along +z", {-5.0f, 2.0f, 3.0f, 1.0f}, 0.01074f, false},
+  };
+  for (const Case& c : cases) {
+    Looking l = NewLooking(5);
+    l.look->fixed = c.fixed ? 1 : 0;
+    l.look->fixed_point = c.point;
+    GetContextClock(l.o.context)->delta = 150;
+    JointAnimator* j = qt::NewListenedJoint(14);
+    Matrix4x4 m = Identity();
+    m.m[12] = 1.0f, m.m[13] = 2.0f, m.m[14] = 3.0f;
+    const s32 answer = FUN_001480b8(l.look, j, &m);
+    const Vector4 head = l.look->head;
+    const f32 cosine = 1.0f - 2.0f * c.sine * c.sine;  // the turn's cosine
+    const bool ok = Near(head, 0.0f, c.sine, 0.0f, head.w, 1e-4f) &&
+                    gm::Abs(m.m[0] - cosine) < 1e-4f && gm::Abs(m.m[10] - cosine) < 1e-4f &&
+                    m.m[12] == 1.0f && m.m[13] == 2.0f && m.m[14] == 3.0f && m.m[15] == 1.0f &&
+                    answer == 1;
+    if (!ok) QT_FAIL(c.label);
+  }
+}
+
+// Without a look point the head looks at the point 1,000 ahead of the character: its place's
+// translation plus 1,000 times its facing (here placed off the origin and turned, in a frame long
+// enough for the whole turn), exactly as with that point given.
+QT_TEST(LookJoints, WithoutALookPointTheHeadLooks1000Ahead) {
+  const Vector4 turn{0.0f, 0.25881905f, 0.0f, 0.96592583f};  // 30 degrees about y
+  const Vector4 at{3.0f, 5.0f, 7.0f, 1.0f};
+  Vector4 heads[2];
+  for (u32 fixed = 0; fixed < 2; ++fixed) {
+    Looking l = NewLooking(5);
+    l.o.context->place->MoveTo(&at);
+    l.o.context->place->TurnTo(&turn);
+    RotateAndTranslate(l.o.context->place);
+    const Matrix4x4& p = l.o.context->place->matrix;
+    l.look->fixed = fixed;
+    l.look->fixed_point = Vector4{p.m[12] + 1000.0f * p.m[8], p.m[13] + 1000.0f * p.m[9],
+                                  p.m[14] + 1000.0f * p.m[10], 1.0f};
+    GetContextClock(l.o.context)->delta = 9000;  // a second
+    JointAnimator* j = qt::NewListenedJoint(14);
+    Matrix4x4 m = Identity();
+    m.m[12] = 1.0f, m.m[13] = 2.0f, m.m[14] = 3.0f;
+    FUN_001480b8(l.look, j, &m);
+    heads[fixed] = l.look->head;
+  }
+  QT_EXPECT_TRUE(heads[0].w < 0.99f);  // it turned
+  QT_EXPECT_EQ(gm::BitsOf(heads[0].x), gm::BitsOf(heads[1].x));
+  QT_EXPECT_EQ(gm::BitsOf(heads[0].y), gm::BitsOf(heads[1].y));
+  QT_EXPECT_EQ(gm::BitsOf(heads[0].z), gm::BitsOf(heads[1].z));
+  QT_EXPECT_EQ(gm::BitsOf(heads[0].w), gm::BitsOf(heads[1].w));
+}
 
 // Joined to a model's animator, the controller is called back through its own class table for the
 // look joints of its type while the skeleton is posed, and leaving takes it off again.

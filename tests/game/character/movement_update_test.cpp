@@ -2,10 +2,16 @@
 // unit, turning only with the turn-rate flag, gravity only in the air, air steering without a walk
 // controller, co-op followers placed at their follow point (and its gait events, none above gait
 // state 4, no speed over no time), root-motion follow on the ground (on a movement node of the test's
-// own) and in the air, and the collision bits of the motion modes. The ground contact,
-// limb push-out and body interaction routines are the kit's recording fakes.
+// own) and in the air, the collision bits of the motion modes, the lowest foot height and the body
+// box fit over the kit's key points. The ground contact, limb push-out and body interaction routines
+// are the kit's recording fakes.
+#include "game/animation/joint_nodes.h"
+#include "game/animation/ogi_animator.h"
 #include "game/character/character_blocks.h"
 #include "game/character/coop_link.h"
+#include "game/character/crouch_part.h"
+#include "game/character/ground_stepper.h"
+#include "game/character/joint_motion_part.h"
 #include "game/character/movement_update.h"
 #include "game/core/math/matrix.h"
 #include "game/guest_map.h"
@@ -13,8 +19,11 @@
 #include "game/instances/instance_context.h"
 #include "game/instances/movement_node.h"
 #include "game/objects/playable_character_context.h"
+#include "game/world/bounding_box.h"
+#include "game/world/collision_information.h"
 #include "game/world/collision_surface.h"
 #include "game/testkit/builders.h"
+#include "game/testkit/instances/attachment_kit.h"
 #include "game/testkit/instances/instances_kit.h"
 #include "game/testkit/objects/character_kit.h"
 #include "game/testkit/objects/starter_kit.h"
@@ -125,6 +134,37 @@ QT_TEST(MovementUpdate, ALeaderIsStepped) {
   QT_EXPECT_NEAR(k.o.context->place->position.x, 0.1f, 1e-4f);
 }
 
+// A leader turning by rate turns by the whole units of 0.65 of its turn: 20 units make 12.999999,
+// so 12, turned in the stepper's two substeps of 6, each of which comes back from radians as 5.
+QT_TEST(MovementUpdate, ALeaderTurnsByItsShareInTwoSubsteps) {
+  Walker k = NewWalker();
+  k.b->requests = 0x210000;
+  k.b->int_request = 20;
+  FUN_00130268_n32(k.x, 0, 1.0f);
+  Walker by_hand = NewWalker();
+  TurnPlaceAboutY(by_hand.o.context, 5);
+  TurnPlaceAboutY(by_hand.o.context, 5);
+  QT_EXPECT_EQ(gm::BitsOf(k.o.context->place->rotation.y), gm::BitsOf(by_hand.o.context->place->rotation.y));
+  QT_EXPECT_EQ(gm::BitsOf(k.o.context->place->rotation.w), gm::BitsOf(by_hand.o.context->place->rotation.w));
+}
+
+// The leader's update steps in two substeps of half the time: its partner, falling freely from 0.2
+// above the leader at 120 units per second squared, ends 0.3 lower (0.2 + 0.05 x 0 + 0.05 x -6)
+// at a speed of -12.
+QT_TEST(MovementUpdate, ALeaderStepsItsPartnerInTwoSubsteps) {
+  Walker leader = NewWalker();
+  Walker follower = NewWalker();
+  QT_ASSERT_EQ(CharacterAgent_Link(leader.x, follower.x), 1);
+  leader.b->requests = 0x200000;
+  leader.x->height_offset = 0.0f;
+  auto* link = static_cast<CoopLink*>(follower.x->coop_link);
+  link->target = P(0, 0.2f, -1.3f);
+  link->carried.y = 0.0f;
+  FUN_00130268_n32(leader.x, 0, 0.1f);
+  QT_EXPECT_NEAR(link->target.y, -0.1f, 1e-5f);
+  QT_EXPECT_NEAR(link->carried.y, -12.0f, 1e-5f);
+}
+
 QT_TEST(MovementUpdate, GravityOnlyInTheAir) {
   struct Case {
     const char* label;
@@ -211,6 +251,8 @@ QT_TEST(MovementUpdate, FollowerGaitByTheSpeedAndHeading) {
   const Vector4 cos06 = P(gm::Bits(0x3FAAAAAAu), 0, 1);     // S 1.67, F exactly 0.6
   const Vector4 cos08 = P(0.3f, 0, gm::Bits(0x3ECCCCCCu));  // S 0.5, F exactly 0.8
   const Vector4 still = P(gm::Bits(0x3E4CCCCEu), 0, 0);     // S exactly 0.2, F 0
+  const Vector4 below06 = P(gm::Bits(0x3FAAAAABu), 0, 1);   // F one unit of the float below 0.6
+  const Vector4 above08 = P(0.3f, 0, gm::Bits(0x3ECCCCCEu));  // F one unit above 0.8
   struct Case {
     const char* label;
     u32 gait;
@@ -224,6 +266,7 @@ QT_TEST(MovementUpdate, FollowerGaitByTheSpeedAndHeading) {
       {"gait 1 turning", 1, P(1, 0, 0), 4, 13},
       {"gait 1 turning needs S above 0.2", 1, still, 1, 12},
       {"gait 1 at F 0.6 is no turn", 1, cos06, 1, 12},
+      {"gait 1 at F just below 0.6 turns", 1, below06, 4, 13},
       {"gait 1 standing still", 1, P(0, 0, 0), 1, 12},
       {"gait 2 turns before it runs", 2, P(5, 0, 0), 4, 13},
       {"gait 2 above S 4 runs", 2, P(0, 0, 4.5f), 3, 15},
@@ -237,6 +280,7 @@ QT_TEST(MovementUpdate, FollowerGaitByTheSpeedAndHeading) {
       {"gait 4 heading ahead at a speed of 1", 4, P(0, 0, 1), 2, 14},
       {"gait 4 standing still stops (no heading)", 4, P(0, 0, 0), 1, 12},
       {"gait 4 at F 0.8 keeps turning", 4, cos08, 4, 13},
+      {"gait 4 at F just above 0.8 heads ahead", 4, above08, 2, 14},
       {"gait 4 above S 2", 4, P(2.5f, 0, 0), 2, 14},
       {"gait 4 at S 2 keeps turning", 4, P(2, 0, 0), 4, 13},
       {"gait 4 below S 0.2 stops", 4, P(0.1f, 0, 0), 1, 12},
@@ -339,6 +383,15 @@ QT_TEST(MovementUpdate, AirSteeringWithinTheAirLimit) {
     if (k.x->velocity.x != c.vx || k.x->velocity.y != c.velocity.y || k.x->velocity.z != c.vz)
       QT_FAIL(c.label);
   }
+
+  // Just above a speed of 30 the limit is cut: 1500 / 30.5 (about 49.2) of the 90, over half a second.
+  Walker k = NewWalker();
+  k.x->surface = CollisionSurfaceAt(4);
+  k.x->surface->physical[1] = 2.0f;
+  k.x->velocity = P(0, 0, -30.5f);
+  const Vector4 wanted = P(90, 0, -30.5f);
+  FUN_00136168_n32(k.x, &wanted, 0.5f);
+  QT_EXPECT_NEAR(k.x->velocity.x, 750.0f / 30.5f, 1e-3f);
 }
 
 // Root-motion follow in the air: only the vertical speed changes, the root's own added to the
@@ -475,6 +528,7 @@ QT_TEST(MovementUpdate, AStalledRiseFalls) {
       {"a free rise", false, 1, 0.2f, 0, 4.0f},
       {"not in the foot-height mode", true, 0, 0.2f, 0, 2.0f},
       {"held 0.1 s", true, 1, 0.1f, 0, 2.0f},
+      {"held just past 0.1 s", true, 1, gm::Bits(0x3DCCCCCEu), 0, -15.0f},
       {"in motion mode 13", true, 1, 0.2f, 13, 2.0f},
       {"in motion mode 14", true, 1, 0.2f, 14, 2.0f},
       {"in motion mode 12", true, 1, 0.2f, 12, -15.0f},
@@ -491,24 +545,293 @@ QT_TEST(MovementUpdate, AStalledRiseFalls) {
   }
 }
 
-// A landing leaves the foot-height mode (its height offset remembered); in the air the mode stays.
+// A landing leaves the foot-height mode, the height offset remembered (here, with no skeleton, the
+// feet are at the offset and it stays); in the air the mode and the remembered offset stay.
 QT_TEST(MovementUpdate, ALandingLeavesTheFootHeightMode) {
   struct Case {
     const char* label;
     bool floor;
     bool grounded;
     s32 foot_mode;
+    f32 remembered;
   } cases[] = {
-      {"landing on a floor", true, true, 0},
-      {"still in the air", false, false, 1},
+      {"landing on a floor", true, true, 0, 0.5f},
+      {"still in the air", false, false, 1, 0.25f},
   };
   for (const Case& c : cases) {
-    Walker k = NewWalker(0, P(0, 0.05f, 0));
+    Walker k = NewWalker(0, P(0, -0.45f, 0));  // the reference point 0.05 over the floor
     if (c.floor) qt::GiveChunkFloor(k.o.context->chunk, 0.0f, 0x00100010u);
     k.x->foot_mode = 1;
     k.x->foot_mode_seconds = 0.0f;
+    k.x->height_offset = 0.5f;
+    k.x->remembered_height_offset = 0.25f;
     k.x->velocity = P(0, -2, 0);
     FUN_00130268_n32(k.x, 0, 0.1f);
-    if (((k.b->state & 0x4) != 0) != c.grounded || k.x->foot_mode != c.foot_mode) QT_FAIL(c.label);
+    if (((k.b->state & 0x4) != 0) != c.grounded || k.x->foot_mode != c.foot_mode ||
+        k.x->remembered_height_offset != c.remembered || k.x->height_offset != 0.5f)
+      QT_FAIL(c.label);
+  }
+}
+
+namespace {
+
+// A foot of the character's skeleton: key point `entry` at height `y`, its Z axis's height `zy`.
+struct Foot {
+  u32 entry;
+  f32 y, zy;
+};
+
+// Key point `entry` of the character's skeleton, bound (its local key point word set) or not.
+KeyPointTransform* KeyPoint(Walker& k, u32 entry, const Vector4& at, bool bound) {
+  qt::SetKeyPointPose(k.o.context, entry, at, P(0, 0, 1));
+  const auto* animator = GuestPointer<const OgiAnimator>(CharacterAnimator(k.x));
+  auto* key = GuestPointer<KeyPointTransform>(TableEntry(animator->key_points, entry));
+  key->local = bound ? 1u : 0u;
+  return key;
+}
+
+}  // namespace
+
+// The lowest foot height: the least of entries 0 and 5's heights and entries 6 and 7's raised by
+// 0.45 of their Z axis's height, less the position's height and the body height offset; 0 when the
+// skeleton has none of the four (or no skeleton). The products below are exact: 0.45 to the bit.
+QT_TEST(MovementUpdate, TheLowestFootHeight) {
+  const f32 reach = gm::Bits(0x3EE66666u);  // 0.45
+  struct Case {
+    const char* label;
+    f32 at_y, offset;
+    Foot feet[4];
+    u32 count;
+    f32 height;
+  } cases[] = {
+      {"no skeleton: 0", 2.0f, 0.5f, {}, 0, 0.0f},
+      {"none of the four: 0", 2.0f, 0.5f, {{1, -5.0f, 0.0f}, {8, -5.0f, 0.0f}}, 2, 0.0f},
+      {"entry 5 below entry 0, less the position and offset", 2.0f, 0.5f,
+       {{0, 4.0f, 0.0f}, {5, 3.0f, 1.0f}}, 2, 0.5f},
+      {"entry 0 the lowest, entries 1, 4 and 8 no feet", 0.0f, 0.0f,
+       {{0, 1.0f, 0.0f}, {1, -5.0f, 0.0f}, {4, -5.0f, 0.0f}, {8, -5.0f, 0.0f}}, 4, 1.0f},
+      {"entry 6 reaches 0.45 down its Z axis", 0.0f, 0.0f, {{0, 1.0f, 0.0f}, {6, 0.0f, -1.0f}}, 2,
+       -reach},
+      {"entry 7 reaches 0.45 up its Z axis", 0.0f, 0.0f, {{0, 1.0f, 0.0f}, {7, 0.0f, 1.0f}}, 2,
+       reach},
+      {"the lowest found first", 0.0f, 0.0f, {{5, -1.0f, 0.0f}, {7, 2.0f, 0.0f}}, 2, -1.0f},
+  };
+  for (const Case& c : cases) {
+    Walker k = NewWalker(0, P(0, c.at_y, 0));
+    k.x->height_offset = c.offset;
+    for (u32 i = 0; i < c.count; ++i) {
+      const Foot& f = c.feet[i];
+      qt::SetKeyPointPose(k.o.context, f.entry, P(0, f.y, 0), Vector4{0.0f, f.zy, 0.0f, 0.0f});
+    }
+    const f32 height = FUN_0012fa90(k.x);
+    if (gm::BitsOf(height) != gm::BitsOf(c.height)) QT_FAIL(c.label);
+  }
+}
+
+// The body box fit: the translations of the skeleton's bound key points 0 to 10, taken into the
+// character's frame, become its collision box, and its world box follows the place; a character
+// of type 5, or one with no bound key point among the eleven, keeps its box.
+QT_TEST(MovementUpdate, TheBodyBoxFitsTheBoundKeyPoints) {
+  struct Case {
+    const char* label;
+    s32 type;
+    bool bound;  // key points 0 and 10 bound
+    s32 result;
+    Vector4 min, max;  // the world box after
+    bool skeleton = true;
+  } cases[] = {
+      {"key points 0 and 10 bound", 0, true, 1, P(9, 1, -1), P(11, 2, 1)},
+      {"no bound key point: the box kept", 0, false, 0, P(-7, -7, -7), P(7, 7, 7)},
+      {"type 5: the box kept", 5, true, 0, P(-7, -7, -7), P(7, 7, 7)},
+      {"no skeleton: the box kept", 0, true, 0, P(-7, -7, -7), P(7, 7, 7), false},
+  };
+  for (const Case& c : cases) {
+    Walker k = NewWalker(c.type, P(10, 0, 0));
+    if (c.skeleton) {
+      KeyPoint(k, 0, P(9, 2, -1), c.bound);
+      KeyPoint(k, 10, P(11, 1, 1), c.bound);
+      KeyPoint(k, 4, P(0, -9, 0), false);   // not bound: left out
+      KeyPoint(k, 11, P(30, 30, 30), true);  // past the eleven
+    }
+    CollisionInformation* info = &k.o.context->collision;
+    *WorldBox(info) = BoundingBox{P(-7, -7, -7), P(7, 7, 7)};
+    *LocalBox(info) = BoundingBox{P(-3, -3, -3), P(3, 3, 3)};
+    const s32 result = FUN_00139510(k.x);
+    const BoundingBox box = *WorldBox(info);
+    const bool same = box.min.x == c.min.x && box.min.y == c.min.y && box.min.z == c.min.z &&
+                      box.max.x == c.max.x && box.max.y == c.max.y && box.max.z == c.max.z;
+    // Only the hull and the world box change: the instance's own local box is not written.
+    const bool local_kept = LocalBox(info)->min.x == -3.0f && LocalBox(info)->max.y == 3.0f;
+    if (result != c.result || !same || !local_kept) QT_FAIL(c.label);
+  }
+
+  // The step dispatcher fits the box before it steps.
+  Walker k = NewWalker(0, P(10, 0, 0));
+  KeyPoint(k, 0, P(9, 2, -1), true);
+  KeyPoint(k, 10, P(11, 1, 1), true);
+  CollisionInformation* info = &k.o.context->collision;
+  *WorldBox(info) = BoundingBox{P(-7, -7, -7), P(7, 7, 7)};
+  const Vector4 move = P(0, 0, 0);
+  f32 total = 0.0f;
+  FUN_0012fd08_n32(k.x, k.b, &move, &total, 0, 0.1f, 0.0f);
+  QT_EXPECT_EQ(WorldBox(info)->min.x, 9.0f);
+  QT_EXPECT_EQ(WorldBox(info)->max.y, 2.0f);
+}
+
+// The body height offset after a step taken without landing and out of the foot-height mode (in
+// the air, with no move): when a height offset is remembered, the offset is lowered to the feet
+// (the lowest foot's height over the position) when the remembered one lies above them, which then
+// becomes the remembered one; an offset left below 0 is raised back to 0 and nothing remembered.
+// The offset's changes move the position the opposite way. In the foot-height mode nothing changes
+// but the lift correction the stepper makes (the lowest foot height, cut to -0.1).
+QT_TEST(MovementUpdate, TheBodyHeightSettlesToTheFeet) {
+  constexpr f32 kNoFoot = -100.0f;
+  struct Case {
+    const char* label;
+    s32 foot_mode;
+    f32 offset, remembered, foot_y;  // foot_y: key point 0's height (kNoFoot: no skeleton)
+    f32 offset_after, remembered_after, y_after;  // y_after kNoFoot: not read
+  } cases[] = {
+      {"lowered to the feet 0.25 over the position", 0, 0.5f, 0.5f, 2.25f, 0.25f, 0.25f, 2.25f},
+      {"in the foot-height mode: kept, the stepper's lift correction of -0.1 made", 1, 0.5f, 0.5f,
+       2.25f, 0.4f, 0.5f, kNoFoot},
+      {"nothing remembered: a negative offset kept", 0, -0.25f, 0.0f, kNoFoot, -0.25f, 0.0f, 2.0f},
+      {"the feet above the remembered offset: kept", 0, 0.5f, 0.25f, 2.5f, 0.5f, 0.25f, 2.0f},
+      {"a negative offset raised back to 0", 0, -0.25f, 0.5f, kNoFoot, 0.0f, 0.0f, 1.75f},
+      {"an offset of 0 stays, its remembered one kept", 0, 0.0f, 0.5f, 3.0f, 0.0f, 0.5f, 2.0f},
+  };
+  for (const Case& c : cases) {
+    Walker k = NewWalker(0, P(0, 2, 0));
+    if (c.foot_y != kNoFoot) qt::SetKeyPointPose(k.o.context, 0, P(0, c.foot_y, 0), P(0, 0, 1));
+    k.x->foot_mode = c.foot_mode;
+    k.x->height_offset = c.offset;
+    k.x->remembered_height_offset = c.remembered;
+    const Vector4 move = P(0, 0, 0);
+    f32 total = 0.0f;
+    FUN_0012fd08_n32(k.x, k.b, &move, &total, 0, 0.1f, 0.0f);
+    if (gm::Abs(k.x->height_offset - c.offset_after) > 1e-6f ||
+        k.x->remembered_height_offset != c.remembered_after ||
+        (c.y_after != kNoFoot && k.o.context->place->position.y != c.y_after))
+      QT_FAIL(c.label);
+  }
+}
+
+// A slide's state lasts longer by min(u, 1) x dt in ticks, u being 3.5 over the last surface's
+// traction (0 without one), with the rise over the horizontal move times -4 added going down a
+// move longer than 0.001; only while sliding or ending a slide with the action-2 pressure held.
+QT_TEST(MovementUpdate, ASlideLastsLongerOnLowTractionAndDownhill) {
+  struct Case {
+    const char* label;
+    u32 state;
+    f32 pressure;
+    bool surface;  // the last surface, of traction 14
+    Vector4 move;
+    s32 longer;  // ticks
+  } cases[] = {
+      {"sliding on traction 14: a quarter", 5, 1.0f, true, P(0.5f, 0, 0), 25},
+      {"ending a slide", 6, 0.5f, true, P(0.5f, 0, 0), 25},
+      {"not sliding", 4, 1.0f, true, P(0.5f, 0, 0), 0},
+      {"past the slide's states", 7, 1.0f, true, P(0.5f, 0, 0), 0},
+      {"the pressure let go", 5, 0.0f, true, P(0.5f, 0, 0), 0},
+      {"no last surface", 5, 1.0f, false, P(0.5f, 0, 0), 0},
+      {"downhill: a quarter more", 5, 1.0f, true, P(0.5f, -0.03125f, 0), 50},
+      {"downhill with no last surface", 5, 1.0f, false, P(0.5f, -0.03125f, 0), 25},
+      {"downhill steeply: at most the step's time", 5, 1.0f, true, P(0.5f, -0.25f, 0), 100},
+      {"down a slope of 1 in 4: at most the step's time", 5, 1.0f, true, P(0.5f, -0.125f, 0),
+       100},
+      {"uphill: nothing more", 5, 1.0f, true, P(0.5f, 0.03125f, 0), 25},
+      {"a drop along a move of 0.001 or less: nothing more", 5, 1.0f, true,
+       P(0.0005f, -0.25f, 0), 25},
+      // The move made comes out a unit or two of the float short, its horizontal length one more.
+      {"a drop along a move of exactly 0.001: nothing more", 5, 1.0f, true,
+       P(gm::Bits(0x3A831271u), -0.25f, 0), 25},
+      {"a drop along a move just over 0.001: at most the step's time", 5, 1.0f, true,
+       P(gm::Bits(0x3A831273u), -0.25f, 0), 100},
+  };
+  CollisionSurface* surface = CollisionSurfaceAt(4);
+  const f32 was = surface->physical[0];
+  surface->physical[0] = 14.0f;
+  qr::guest::TicksToTime() = 1000.0f;
+  for (const Case& c : cases) {
+    Walker k = NewWalker();
+    auto* crouch = static_cast<CrouchPart*>(k.x->crouch_part);
+    QT_ASSERT_TRUE(crouch != nullptr);
+    crouch->state = (crouch->state & ~0xFFu) | c.state;
+    crouch->duration = 7;
+    k.x->input.action[2] = c.pressure;
+    k.x->surface = c.surface ? surface : nullptr;
+    f32 total = 0.0f;
+    FUN_0012fd08_n32(k.x, k.b, &c.move, &total, 0, 0.1f, 0.0f);
+    if (crouch->duration != 7 + c.longer) QT_FAIL(c.label);
+  }
+  surface->physical[0] = was;
+}
+
+// The stalled rise's thresholds to the bit, on steps of power-of-two times under a ceiling that
+// leaves no room to rise: a speed above 0.01 (the stepper keeps the speed of a rise of 0.1 or
+// less) and a rise asked above 1e-5 turn into the fall of dt x -150.
+QT_TEST(MovementUpdate, TheStalledRiseAtItsThresholds) {
+  struct Case {
+    const char* label;
+    u32 speed;  // the vertical speed's bits
+    f32 scale, dt;
+    bool falls;
+  } cases[] = {
+      {"rising at 0.01: no fall", 0x3C23D70Au, 1.0f, 1.0f / 64, false},
+      {"rising just over 0.01: falls", 0x3C23D70Bu, 1.0f, 1.0f / 64, true},
+      {"a rise of 1e-5 asked: no fall", 0x3727C5ACu, 2048.0f, 1.0f / 2048, false},
+      {"a rise just over 1e-5 asked: falls", 0x3727C5ADu, 2048.0f, 1.0f / 2048, true},
+  };
+  for (const Case& c : cases) {
+    Walker k = NewWalker();
+    qt::AddWorldBox(k.o.context->chunk, P(-5, 0.4f, -5), P(5, 2, 5), 0x00100010u);
+    k.x->foot_mode = 1;
+    k.x->foot_mode_seconds = 0.2f;
+    const f32 vy = gm::Bits(c.speed) * c.scale;
+    k.x->velocity = P(0, vy, 0);
+    const Vector4 move = P(0, vy * c.dt, 0);
+    f32 total = 0.0f;
+    FUN_0012fd08_n32(k.x, k.b, &move, &total, 0, c.dt, 0.0f);
+    if (k.x->velocity.y != (c.falls ? c.dt * -150.0f : vy)) QT_FAIL(c.label);
+  }
+}
+
+// The follower's speed is its follow point less its own position before the step, over the step's
+// time, and its heading is taken against its leader's facing as it is now (a turn since the matrix
+// was last brought up to date counts); with no time passed the speed is 0.
+QT_TEST(MovementUpdate, TheFollowersSpeedAndHeading) {
+  struct Case {
+    const char* label;
+    bool turned;  // the leader turned a quarter to face +x, its matrix not yet brought up to date
+    Vector4 own, target;
+    f32 dt;
+    u32 gait, next, event;
+  } cases[] = {
+      {"ahead along the leader's facing: at a speed of 1, no turn", false, P(1, 0, 0),
+       P(1, 0, 0.5f), 0.5f, 1, 1, 12},
+      {"back against the leader's facing: turning", false, P(1, 0, 0), P(1, 0, -0.5f), 0.5f, 1,
+       4, 13},
+      {"along the turned leader's facing: no turn", true, P(1, 0, 0), P(1.5f, 0, 0), 0.5f, 1, 1,
+       12},
+      {"no time, in the turning gait: no speed, so it stops", false, P(1, 0, 0), P(1, 0, 0.5f),
+       0.0f, 4, 1, 12},
+  };
+  const Vector4 quarter{0.0f, gm::Bits(0x3F3504F3u), 0.0f, gm::Bits(0x3F3504F3u)};
+  for (const Case& c : cases) {
+    Walker leader = NewWalker(0, P(5, 0, -5));
+    if (c.turned) leader.o.context->place->TurnTo(&quarter);
+    Walker follower = NewWalker(0, c.own);
+    QT_ASSERT_EQ(CharacterAgent_Link(leader.x, follower.x), 1);
+    follower.b->requests = 0x400000;
+    auto* link = static_cast<CoopLink*>(follower.x->coop_link);
+    link->target = c.target;
+    link->flags = (link->flags & ~0xF0u) | (c.gait << 4);
+    u32 queued[32];
+    const u32 before = qt::QueuedSlots(follower.o.context, queued, 32);
+    FUN_00130268_n32(follower.x, 0, c.dt);
+    const Vector4 at = follower.o.context->place->position;
+    if (((link->flags >> 4) & 0xFu) != c.next || EventAfter(follower, before) != c.event ||
+        at.x != c.target.x || at.z != c.target.z || at.w != 1.0f)
+      QT_FAIL(c.label);
   }
 }
