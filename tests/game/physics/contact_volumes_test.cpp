@@ -44,6 +44,33 @@ CollisionTriangle Floor(f32 k = 0.0f) {
   return t;
 }
 
+// The hull `box` (a box hull) with `points` points (its eight repeated, the same shape) and
+// `directions` edge directions (its own repeated in turn): a new data block, the points first,
+// then the box's other data, then the directions.
+CollisionHull* Widened(const CollisionHull* box, u32 points, u32 directions) {
+  const u32 old_points = 16u * box->point_count, rest = box->data_size - old_points;
+  const u32 bytes = 16u * points + rest + 16u * directions;
+  u8* data = static_cast<u8*>(MemoryAllocate(bytes));
+  const u8* from = GuestPointer<const u8>(box->data);
+  for (u32 i = 0; i < points; ++i) memcpy(data + 16 * i, from + 16 * (i % box->point_count), 16);
+  memcpy(data + 16 * points, from + old_points, rest);
+  const Vector4* own = HullEdgeDirections(box);
+  auto* added = reinterpret_cast<Vector4*>(data + 16 * points + rest);
+  for (u32 i = 0; i < directions; ++i) added[i] = own[i % box->edge_direction_count];
+  auto* hull = static_cast<CollisionHull*>(MemoryAllocate(sizeof(CollisionHull)));
+  *hull = *box;
+  const u16 shift = static_cast<u16>(16u * points - old_points);
+  u16* offsets[] = {&hull->plane_offset, &hull->face_normal_offset, &hull->face_table_offset,
+                    &hull->face_vertex_offset, &hull->edge_offset};
+  for (u16* o : offsets) *o = static_cast<u16>(*o + shift);
+  hull->edge_direction_offset = static_cast<u16>(16u * points + rest);
+  hull->point_count = static_cast<u16>(points);
+  hull->edge_direction_count = static_cast<u16>(directions);
+  hull->data = GuestAddress(data);
+  hull->data_size = bytes;
+  return hull;
+}
+
 bool Inside(const ContactVolume* v, Vector4 p) {
   s32 r = -1;
   return PointInsidePlanes(v, &p, &r, 0.0f) != 0;
@@ -477,6 +504,7 @@ QT_TEST(HullContacts, ClosestPointOfTwoSegments) {
       {"parallel: the middle of q", P(0, 0, 0), P(1, 0, 0), P(0, 1, 0), P(4, 1, 0), P(2, 1, 0)},
       {"crossing", P(0, 0, 0), P(0, 0, 2), P(-1, 1, 1), P(1, 1, 1), P(0, 1, 1)},
       {"clamped to q's end", P(5, 0, -1), P(5, 0, 1), P(0, 0, 0), P(1, 0, 0), P(1, 0, 0)},
+      {"p along y, q across it", P(0, 0, 0), P(0, 4, 0), P(1, 3, -1), P(1, 1, 1), P(1, 2, 0)},
   };
   for (const Case& c : cases) {
     Vector4 out{};
@@ -484,6 +512,128 @@ QT_TEST(HullContacts, ClosestPointOfTwoSegments) {
     if (gm::Abs(out.x - c.out.x) > 1e-6f || gm::Abs(out.y - c.out.y) > 1e-6f || gm::Abs(out.z - c.out.z) > 1e-6f ||
         out.w != 1.0f) {
       QT_FAIL(c.label);
+    }
+  }
+}
+
+QT_TEST(VolumePlanes, HullsAtTheLimits) {
+  // A triangle volume takes a moving hull of eight points and more; a pair takes hulls of one
+  // point and more, up to 512 differences and 32 points between them; axes up to 256.
+  CollisionHull* box = UnitBox();
+  const CollisionTriangle t = Floor();
+  const Matrix4x4 origin = At(0, 0, 0);
+  struct Case {
+    const char* label;
+    u32 placed, moving;  // point counts; 0: the triangle volume
+    s32 made;
+  };
+  const Case cases[] = {
+      {"a moving hull of 7 points: no triangle volume", 0, 7, 0},
+      {"a moving hull of 8", 0, 8, 1},
+      {"a placed hull of no point", 0xFFFF, 8, 0},
+      {"a placed hull of one point", 1, 8, 1},
+      {"a moving hull of one point", 8, 1, 1},
+      {"a moving hull of no point", 8, 0xFFFF, 0},
+      {"24 and 8: 32 points", 24, 8, 1},
+      {"25 and 8: 33 points", 25, 8, 0},
+  };
+  for (const Case& c : cases) {
+    const u32 placed = c.placed == 0xFFFF ? 0 : c.placed, moving = c.moving == 0xFFFF ? 0 : c.moving;
+    CollisionHull* m = Widened(box, moving == 0 ? 8 : moving, box->edge_direction_count);
+    m->point_count = static_cast<u16>(moving);
+    ContactVolume v{};
+    s32 made;
+    if (c.placed == 0) {
+      made = FUN_00284278(&v, &t, m);
+    } else {
+      CollisionHull* a = Widened(box, placed == 0 ? 8 : placed, box->edge_direction_count);
+      a->point_count = static_cast<u16>(placed);
+      made = FUN_002843a8(&v, a, &origin, m, &origin);
+      // The pair's contact keeps the same limits (the shapes overlap where they are made).
+      Vector4 push{}, contact{};
+      if (FUN_00282fd0(a, &origin, m, &origin, &push, &contact) != made) QT_FAIL(c.label);
+    }
+    if (made != c.made || (made == 0 && v.plane_count != 0) || (made != 0 && v.plane_count == 0)) QT_FAIL(c.label);
+  }
+  // 1 + 3 faces + 3 x 84 edge directions is 256 axes: they are made; 85 directions are too many.
+  Vector4 axes[kMostAxes];
+  QT_EXPECT_NE(FUN_00282c30(&t, Widened(box, 8, 84), nullptr, axes), 0);
+  QT_EXPECT_EQ(FUN_00282c30(&t, Widened(box, 8, 85), nullptr, axes), 0);
+  // 3 + 3 faces and 25 x 10 edge pairs is 256 for two hulls; 25 x 11 too many.
+  QT_EXPECT_NE(FUN_002829a0(Widened(box, 8, 25), &origin, Widened(box, 8, 10), &origin, axes), 0);
+  QT_EXPECT_EQ(FUN_002829a0(Widened(box, 8, 25), &origin, Widened(box, 8, 11), &origin, axes), 0);
+}
+
+QT_TEST(VolumePlanes, AxesTurnWithTheirHulls) {
+  // Face normals and edge directions are taken through each hull's matrix (its rotation only).
+  CollisionHull* box = UnitBox();
+  const f32 h = 0.70710677f;
+  Matrix4x4 turned = At(5, 6, 7);  // an eighth of a turn about y
+  turned.m[0] = h, turned.m[2] = -h, turned.m[8] = h, turned.m[10] = h;
+  const Matrix4x4 still = At(0, 0, 0);
+  Vector4 axes[kMostAxes], unturned[kMostAxes];
+  const s32 n = FUN_002829a0(box, &turned, box, &still, axes);
+  QT_ASSERT_EQ(FUN_002829a0(box, &still, box, &still, unturned), 12);  // three parallel pairs
+  QT_ASSERT_EQ(n, 3 + 3 + 8);  // turned about y, only y with y is left parallel
+  for (s32 k = 0; k < 3; ++k) {
+    Vector4 want;
+    TransformVector_(&turned, &unturned[k], &want);
+    if (gm::Abs(axes[k].x - want.x) > 1e-6f || gm::Abs(axes[k].y - want.y) > 1e-6f ||
+        gm::Abs(axes[k].z - want.z) > 1e-6f) {
+      QT_FAIL("the first hull's face turned");
+    }
+    if (axes[3 + k].x != unturned[3 + k].x || axes[3 + k].z != unturned[3 + k].z) QT_FAIL("the second's not");
+  }
+  // The triangle's axes with a turned hull: the normal first, then the hull's faces turned.
+  const CollisionTriangle t = Floor();
+  const s32 m = FUN_00282c30(&t, box, &turned, axes);
+  QT_ASSERT_GT(m, 4);
+  QT_ASSERT_GT(FUN_00282c30(&t, box, nullptr, unturned), 4);
+  for (s32 k = 1; k < 4; ++k) {
+    Vector4 want;
+    TransformVector_(&turned, &unturned[k], &want);
+    if (gm::Abs(axes[k].x - want.x) > 1e-6f || gm::Abs(axes[k].z - want.z) > 1e-6f) QT_FAIL("a hull face of the triangle's axes");
+  }
+}
+
+QT_TEST(VolumePlanes, TriangleAxesInOrder) {
+  // The triangle's normal (B - A) x (C - A), then the hull's faces, then for each edge direction
+  // the crosses of B - A, C - B and A - C with it, each unit and tagged; parallel ones dropped.
+  CollisionTriangle t{};
+  t.points[0] = P(1, 0, 0);
+  t.points[1] = P(3, 0, 0);
+  t.points[2] = P(1, 1, 2);
+  CollisionHull* box = UnitBox();
+  auto cross = [](Vector4 a, Vector4 b) {
+    return Vector4{a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x, 0.0f};
+  };
+  auto unit = [](Vector4 v) {
+    const f32 k = 1.0f / __builtin_sqrtf(v.x * v.x + v.y * v.y + v.z * v.z);
+    return Vector4{v.x * k, v.y * k, v.z * k, 0.0f};
+  };
+  struct Axis {
+    Vector4 v;
+    u32 tag;
+  };
+  Axis want[32];
+  s32 n = 0;
+  want[n++] = {unit(P(0, -4, 2)), kAxisFirstFace};  // (2, 0, 0) x (0, 1, 2)
+  for (s32 k = 0; k < box->face_normal_count; ++k) want[n++] = {HullFaceNormals(box)[k], kAxisSecondFace};
+  const Vector4 sides[3] = {P(2, 0, 0), P(-2, 1, 2), P(0, -1, -2)};
+  for (s32 k = 0; k < box->edge_direction_count; ++k) {
+    for (const Vector4& side : sides) {
+      const Vector4 c = cross(side, HullEdgeDirections(box)[k]);
+      if (c.x * c.x + c.y * c.y + c.z * c.z > 1e-8f) want[n++] = {unit(c), kAxisEdgeCross};
+    }
+  }
+  Vector4 axes[kMostAxes];
+  QT_ASSERT_EQ(FUN_00282c30(&t, box, nullptr, axes), n);
+  QT_ASSERT_EQ(n, 1 + 3 + 8);  // B - A is parallel to x
+  for (s32 k = 0; k < n; ++k) {
+    const Vector4& a = axes[k];
+    if (gm::Abs(a.x - want[k].v.x) > 1e-6f || gm::Abs(a.y - want[k].v.y) > 1e-6f ||
+        gm::Abs(a.z - want[k].v.z) > 1e-6f || __builtin_bit_cast(u32, a.w) != want[k].tag) {
+      QT_FAIL("an axis of the triangle and the hull");
     }
   }
 }
