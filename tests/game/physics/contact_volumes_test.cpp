@@ -542,6 +542,7 @@ QT_TEST(VolumePlanes, HullsAtTheLimits) {
     CollisionHull* m = Widened(box, moving == 0 ? 8 : moving, box->edge_direction_count);
     m->point_count = static_cast<u16>(moving);
     ContactVolume v{};
+    QT_ASSERT_TRUE(ReallocateVolumePlanes(&v, 4));  // an earlier pair's planes, dropped on a refusal
     s32 made;
     if (c.placed == 0) {
       made = FUN_00284278(&v, &t, m);
@@ -553,7 +554,8 @@ QT_TEST(VolumePlanes, HullsAtTheLimits) {
       Vector4 push{}, contact{};
       if (FUN_00282fd0(a, &origin, m, &origin, &push, &contact) != made) QT_FAIL(c.label);
     }
-    if (made != c.made || (made == 0 && v.plane_count != 0) || (made != 0 && v.plane_count == 0)) QT_FAIL(c.label);
+    if (made != c.made || (made == 0 && (v.plane_count != 0 || v.planes != 0)) || (made != 0 && v.plane_count == 0))
+      QT_FAIL(c.label);
   }
   // 1 + 3 faces + 3 x 84 edge directions is 256 axes: they are made; 85 directions are too many.
   Vector4 axes[kMostAxes];
@@ -562,6 +564,16 @@ QT_TEST(VolumePlanes, HullsAtTheLimits) {
   // 3 + 3 faces and 25 x 10 edge pairs is 256 for two hulls; 25 x 11 too many.
   QT_EXPECT_NE(FUN_002829a0(Widened(box, 8, 25), &origin, Widened(box, 8, 10), &origin, axes), 0);
   QT_EXPECT_EQ(FUN_002829a0(Widened(box, 8, 25), &origin, Widened(box, 8, 11), &origin, axes), 0);
+  // Too many axes make no volume, and an earlier pair's planes go.
+  ContactVolume v{};
+  QT_ASSERT_TRUE(ReallocateVolumePlanes(&v, 4));
+  QT_EXPECT_EQ(FUN_00284278(&v, &t, Widened(box, 8, 85)), 0);
+  QT_EXPECT_EQ(v.plane_count, 0);
+  QT_EXPECT_EQ(v.planes, 0u);
+  QT_ASSERT_TRUE(ReallocateVolumePlanes(&v, 4));
+  QT_EXPECT_EQ(FUN_002843a8(&v, Widened(box, 8, 25), &origin, Widened(box, 8, 11), &origin), 0);
+  QT_EXPECT_EQ(v.plane_count, 0);
+  QT_EXPECT_EQ(v.planes, 0u);
 }
 
 QT_TEST(VolumePlanes, AxesTurnWithTheirHulls) {
@@ -582,7 +594,8 @@ QT_TEST(VolumePlanes, AxesTurnWithTheirHulls) {
         gm::Abs(axes[k].z - want.z) > 1e-6f) {
       QT_FAIL("the first hull's face turned");
     }
-    if (axes[3 + k].x != unturned[3 + k].x || axes[3 + k].z != unturned[3 + k].z) QT_FAIL("the second's not");
+    const Vector4& own = HullFaceNormals(box)[k];
+    if (axes[3 + k].x != own.x || axes[3 + k].y != own.y || axes[3 + k].z != own.z) QT_FAIL("the second's not");
   }
   // The triangle's axes with a turned hull: the normal first, then the hull's faces turned.
   const CollisionTriangle t = Floor();
