@@ -564,6 +564,14 @@ QT_TEST(VolumePlanes, HullsAtTheLimits) {
   // 3 + 3 faces and 25 x 10 edge pairs is 256 for two hulls; 25 x 11 too many.
   QT_EXPECT_NE(FUN_002829a0(Widened(box, 8, 25), &origin, Widened(box, 8, 10), &origin, axes), 0);
   QT_EXPECT_EQ(FUN_002829a0(Widened(box, 8, 25), &origin, Widened(box, 8, 11), &origin, axes), 0);
+  // A pair of a single axis (one face normal between them) makes its two planes.
+  CollisionHull* one = Widened(box, 8, 0);
+  CollisionHull* none = Widened(box, 8, 0);
+  one->face_normal_count = 1;
+  none->face_normal_count = 0;
+  ContactVolume single{};
+  QT_EXPECT_EQ(FUN_002843a8(&single, one, &origin, none, &origin), 1);
+  QT_EXPECT_EQ(single.plane_count, 2);
   // Too many axes make no volume, and an earlier pair's planes go.
   ContactVolume v{};
   QT_ASSERT_TRUE(ReallocateVolumePlanes(&v, 4));
@@ -649,4 +657,49 @@ QT_TEST(VolumePlanes, TriangleAxesInOrder) {
       QT_FAIL("an axis of the triangle and the hull");
     }
   }
+}
+
+QT_TEST(VolumePlanes, VolumesWriteNoPlanePastTheirArrays) {
+  // Two planes an axis and no more: the live item right after the new plane array in its page
+  // keeps its bytes, for a triangle's volume and a placed hull's.
+  const CollisionTriangle t = Floor(2.0f);
+  CollisionHull* hull = UnitBox();
+  const Matrix4x4 where = At(3, 0, 0), identity = At(0, 0, 0);
+  for (s32 pair = 0; pair < 2; ++pair) {
+    ContactVolume probe{};
+    QT_ASSERT_EQ(pair == 0 ? FUN_00284278(&probe, &t, hull) : FUN_002843a8(&probe, hull, &where, hull, &identity), 1);
+    const u32 bytes = static_cast<u32>(probe.plane_count) * 16u;
+    u8* taken = static_cast<u8*>(MemoryAllocate(bytes));
+    u8* next = static_cast<u8*>(MemoryAllocate(bytes));
+    const u32 room = qt::HeapItemBytes(taken);
+    QT_ASSERT_EQ(next, taken + room);
+    QT_ASSERT_LT(room - bytes, 32u);  // two planes more reach the next item
+    memset(next, 0x5A, bytes);
+    MemoryDeallocate_(taken);
+    ContactVolume v{};
+    QT_ASSERT_EQ(pair == 0 ? FUN_00284278(&v, &t, hull) : FUN_002843a8(&v, hull, &where, hull, &identity), 1);
+    QT_ASSERT_EQ(reinterpret_cast<u8*>(VolumePlanes(&v)), taken);
+    for (u32 k = 0; k < bytes; ++k) {
+      if (next[k] != 0x5A) {
+        QT_FAIL(pair == 0 ? "a triangle volume wrote past its planes" : "a placed hull's volume wrote past its planes");
+        break;
+      }
+    }
+  }
+}
+
+QT_TEST(VolumePlanes, APlacedHullVolumeTakesEveryDifference) {
+  // Nine differences fill three groups of four, the last two slots copies of the ninth: a ninth
+  // point standing out of the placed box widens the volume along x, and nothing else does.
+  CollisionHull* box = UnitBox();
+  CollisionHull* placed = Widened(box, 9, box->edge_direction_count);
+  *HullVertex(placed, 8) = P(2, 0.5f, 0.5f);
+  CollisionHull* moving = Widened(box, 1, box->edge_direction_count);
+  *HullVertex(moving, 0) = P(0, 0, 0);
+  const Matrix4x4 where = At(5, 0, 0), identity = At(0, 0, 0);
+  ContactVolume v{};
+  QT_ASSERT_EQ(FUN_002843a8(&v, placed, &where, moving, &identity), 1);
+  QT_EXPECT_TRUE(Inside(&v, P(6.5f, 0.5f, 0.5f)));  // out to the ninth point
+  QT_EXPECT_FALSE(Inside(&v, P(7.5f, 0.5f, 0.5f)));
+  QT_EXPECT_FALSE(Inside(&v, P(4.5f, 0.5f, 0.5f)));
 }
