@@ -570,8 +570,14 @@ QT_TEST(VolumePlanes, HullsAtTheLimits) {
   one->face_normal_count = 1;
   none->face_normal_count = 0;
   ContactVolume single{};
+  *HullFaceNormals(one) = P(0, 2, 0);  // made unit: the box's y from 0 to 1 less the origin
   QT_EXPECT_EQ(FUN_002843a8(&single, one, &origin, none, &origin), 1);
-  QT_EXPECT_EQ(single.plane_count, 2);
+  QT_ASSERT_EQ(single.plane_count, 2);
+  const Vector4* planes = VolumePlanes(&single);
+  QT_EXPECT_EQ(planes[0].y, -1.0f);
+  QT_EXPECT_EQ(planes[0].w, -1.0f);
+  QT_EXPECT_EQ(planes[1].y, 1.0f);
+  QT_EXPECT_EQ(planes[1].w, -1.0f);
   // Too many axes make no volume, and an earlier pair's planes go.
   ContactVolume v{};
   QT_ASSERT_TRUE(ReallocateVolumePlanes(&v, 4));
@@ -702,4 +708,36 @@ QT_TEST(VolumePlanes, APlacedHullVolumeTakesEveryDifference) {
   QT_EXPECT_TRUE(Inside(&v, P(6.5f, 0.5f, 0.5f)));  // out to the ninth point
   QT_EXPECT_FALSE(Inside(&v, P(7.5f, 0.5f, 0.5f)));
   QT_EXPECT_FALSE(Inside(&v, P(4.5f, 0.5f, 0.5f)));
+}
+
+QT_TEST(VolumePlanes, AnAxisOfSquaredLength1e8IsDropped) {
+  // An edge cross, or an axis handed to the plane builder, is taken only when its squared length
+  // is over 1e-8: (x^2 + y^2) of these two comes to 1e-8 exactly in the game's float rounding (toward
+  // zero), and an ulp over it.
+  const f32 x = __builtin_bit_cast(f32, 0x38D1B717u);
+  struct Case {
+    const char* label;
+    f32 y;
+    s32 taken;
+  };
+  const Case cases[] = {{"exactly 1e-8", 3e-8f, 0}, {"just over", 5e-8f, 1}};
+  CollisionHull* box = UnitBox();
+  const Matrix4x4 origin = At(0, 0, 0);
+  for (const Case& c : cases) {
+    CollisionHull* a = Widened(box, 8, 1);
+    CollisionHull* b = Widened(box, 8, 1);
+    a->face_normal_count = b->face_normal_count = 0;
+    *HullEdgeDirections(a) = Vector4{1.0f, 0.0f, 0.0f, 0.0f};
+    *HullEdgeDirections(b) = Vector4{0.0f, c.y, x, 0.0f};  // (1, 0, 0) x it is (0, -x, y)
+    Vector4 axes[kMostAxes];
+    if (FUN_002829a0(a, &origin, b, &origin, axes) != c.taken) QT_FAIL(c.label);
+    // The same length as a face normal: no planes for it.
+    CollisionHull* face = Widened(box, 8, 0);
+    CollisionHull* none = Widened(box, 8, 0);
+    face->face_normal_count = 1;
+    none->face_normal_count = 0;
+    *HullFaceNormals(face) = Vector4{0.0f, c.y, x, 0.0f};
+    ContactVolume v{};
+    if (FUN_002843a8(&v, face, &origin, none, &origin) != 1 || v.plane_count != 2 * c.taken) QT_FAIL(c.label);
+  }
 }
