@@ -741,3 +741,54 @@ QT_TEST(VolumePlanes, AnAxisOfSquaredLength1e8IsDropped) {
     if (FUN_002843a8(&v, face, &origin, none, &origin) != 1 || v.plane_count != 2 * c.taken) QT_FAIL(c.label);
   }
 }
+
+QT_TEST(HullContacts, TwoHullsPushedAlongEachAxis) {
+  // B is pushed out along the axis of least overlap and the contact is moved B's support point
+  // against the push.
+  struct Case {
+    const char* label;
+    Vector4 at;  // B's place
+    Vector4 push, contact;
+  };
+  const Case cases[] = {
+      {"along y", P(0.05f, 0.8f, 0.1f), P(0, 0.2f, 0), P(0.05f, 1.0f, 0.1f)},
+      {"along z", P(0.05f, 0.1f, 0.75f), P(0, 0, 0.25f), P(0.05f, 0.1f, 1.0f)},
+  };
+  CollisionHull* a = UnitBox();
+  CollisionHull* b = UnitBox();
+  const Matrix4x4 ma = At(0, 0, 0);
+  for (const Case& c : cases) {
+    const Matrix4x4 mb = At(c.at.x, c.at.y, c.at.z);
+    Vector4 push{}, contact{};
+    if (FUN_00282fd0(a, &ma, b, &mb, &push, &contact) != 1) QT_FAIL(c.label);
+    if (gm::Abs(push.x - c.push.x) > 1e-6f || gm::Abs(push.y - c.push.y) > 1e-6f || gm::Abs(push.z - c.push.z) > 1e-6f)
+      QT_FAIL(c.label);
+    // The support point's axis is exact; across it, one of the face's corners.
+    const f32 got[3] = {contact.x, contact.y, contact.z}, want[3] = {c.contact.x, c.contact.y, c.contact.z};
+    const s32 axis = c.push.y != 0.0f ? 1 : 2;
+    if (gm::Abs(got[axis] - want[axis]) > 1e-6f) QT_FAIL(c.label);
+  }
+}
+
+QT_TEST(HullContacts, OnlyFullGroupsOfDifferencesCount) {
+  // Nine differences make two full groups: the ninth is not projected. A's ninth point reaches
+  // B's single point, its box does not: no contact.
+  CollisionHull* box = UnitBox();
+  CollisionHull* a = Widened(box, 9, box->edge_direction_count);
+  *HullVertex(a, 8) = P(2, 0.5f, 0.5f);
+  CollisionHull* b = Widened(box, 1, box->edge_direction_count);
+  *HullVertex(b, 0) = P(0, 0, 0);
+  const Matrix4x4 ma = At(0, 0, 0), mb = At(1.5f, 0.5f, 0.5f), inside = At(0.75f, 0.5f, 0.5f);
+  Vector4 push{}, contact{};
+  QT_EXPECT_EQ(FUN_00282fd0(a, &ma, b, &mb, &push, &contact), 0);
+  QT_EXPECT_EQ(FUN_00282fd0(a, &ma, b, &inside, &push, &contact), 1);  // within the box
+  QT_EXPECT_NEAR(push.x, 0.25f, 1e-6f);
+  // No axes at all: touching, and no contact point.
+  CollisionHull* bare = Widened(box, 8, 0);
+  bare->face_normal_count = 0;
+  const Vector4 unset = P(7, 7, 7);
+  contact = unset;
+  QT_EXPECT_EQ(FUN_00282fd0(bare, &ma, bare, &mb, &push, &contact), 1);
+  QT_EXPECT_EQ(contact.x, 7.0f);
+  QT_EXPECT_EQ(contact.y, 7.0f);
+}
