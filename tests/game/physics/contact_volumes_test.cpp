@@ -792,3 +792,90 @@ QT_TEST(HullContacts, OnlyFullGroupsOfDifferencesCount) {
   QT_EXPECT_EQ(contact.x, 7.0f);
   QT_EXPECT_EQ(contact.y, 7.0f);
 }
+
+namespace {
+
+// A matrix turning an eighth of a turn about x (axis 0) or z (axis 2), placed at p.
+Matrix4x4 TurnedAt(s32 axis, Vector4 p) {
+  const f32 h = 0.70710677f;
+  Matrix4x4 m = At(p.x, p.y, p.z);
+  if (axis == 0) {
+    m.m[5] = h, m.m[6] = h, m.m[9] = -h, m.m[10] = h;
+  } else {
+    m.m[0] = h, m.m[1] = h, m.m[4] = -h, m.m[5] = h;
+  }
+  return m;
+}
+
+bool Near(Vector4 a, Vector4 b, f32 eps) {
+  return gm::Abs(a.x - b.x) <= eps && gm::Abs(a.y - b.y) <= eps && gm::Abs(a.z - b.z) <= eps;
+}
+
+}  // namespace
+
+QT_TEST(HullContacts, TwoHullsByTheirAxisOfLeastOverlap) {
+  // An edge across an edge: the point of moved B's edge nearest A's. B's face against A's edge:
+  // A's highest point along the push (the first of equal ones).
+  CollisionHull* cube = Box(P(-0.5f, -0.5f, -0.5f), P(0.5f, 0.5f, 0.5f));
+  const f32 r = 0.70710677f;  // the half diagonal
+  struct Case {
+    const char* label;
+    Matrix4x4 ma, mb;
+    Vector4 push, contact;
+  };
+  const Case cases[] = {
+      {"edge on edge", TurnedAt(0, P(0, 0, 0)), TurnedAt(2, P(0, 2 * r - 0.1f, 0)), P(0, 0.1f, 0), P(0, r, 0)},
+      {"a face on an edge", TurnedAt(2, P(0, 0, 0)), At(0, r + 0.4f, 0), P(0, 0.1f, 0), P(0, r, -0.5f)},
+  };
+  for (const Case& c : cases) {
+    Vector4 push{}, contact{};
+    if (FUN_00282fd0(cube, &c.ma, cube, &c.mb, &push, &contact) != 1) QT_FAIL(c.label);
+    if (!Near(push, c.push, 1e-5f)) QT_FAIL(c.label);
+    if (!Near(contact, c.contact, 1e-5f)) QT_FAIL(c.label);
+  }
+}
+
+QT_TEST(HullContacts, TriangleAndHullByTheirAxisOfLeastOverlap) {
+  // A hull's edge across a triangle's edge: the triangle's edge facing the push is the one
+  // opposite its lowest vertex along it, and the contact the point of the moved hull's edge
+  // nearest it. A triangle's vertex against a hull's face: its vertex highest along the push.
+  CollisionHull* cube = Box(P(-0.5f, -0.5f, -0.5f), P(0.5f, 0.5f, 0.5f));
+  const f32 r = 0.70710677f;
+  CollisionTriangle right{};  // in z = 0, the right angle at A
+  right.points[0] = P(0, 0, 0);
+  right.points[1] = P(2, 0, 0);
+  right.points[2] = P(0, 2, 0);
+  struct Case {
+    const char* label;
+    CollisionTriangle t;
+    Matrix4x4 m;
+    Vector4 push, contact;
+  };
+  auto apex = [](s32 k) {
+    CollisionTriangle t{};
+    f32 x = -1.0f;  // the other two along the foot, left then right
+    for (s32 i = 0; i < 3; ++i) {
+      if (i == k) {
+        t.points[i] = P(0, 0.1f, 0);
+      } else {
+        t.points[i] = P(x, -2, 0);
+        x = 1.0f;
+      }
+    }
+    return t;
+  };
+  const Case cases[] = {
+      {"across A-B (C lowest)", right, TurnedAt(2, P(1, -r + 0.1f, 0)), P(0, -0.1f, 0), P(1, 0, 0)},
+      {"across A-C (B lowest)", right, TurnedAt(2, P(-r + 0.1f, 1, 0)), P(-0.1f, 0, 0), P(0, 1, 0)},
+      {"across B-C (A lowest)", right, At(1.45f, 1.45f, 0), P(0.05f, 0.05f, 0), P(1, 1, 0)},
+      {"apex A on a face", apex(0), At(0, 0.5f, 0), P(0, 0.1f, 0), P(0, 0.1f, 0)},
+      {"apex B on a face", apex(1), At(0, 0.5f, 0), P(0, 0.1f, 0), P(0, 0.1f, 0)},
+      {"apex C on a face", apex(2), At(0, 0.5f, 0), P(0, 0.1f, 0), P(0, 0.1f, 0)},
+  };
+  for (const Case& c : cases) {
+    Vector4 push{}, contact{};
+    if (FUN_00283470(&c.t, cube, &c.m, &push, &contact) != 1) QT_FAIL(c.label);
+    if (!Near(push, c.push, 1e-5f)) QT_FAIL(c.label);
+    if (!Near(contact, c.contact, 1e-5f)) QT_FAIL(c.label);
+  }
+}
