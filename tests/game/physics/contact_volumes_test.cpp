@@ -807,6 +807,14 @@ Matrix4x4 TurnedAt(s32 axis, Vector4 p) {
   return m;
 }
 
+CollisionTriangle Triangle(Vector4 a, Vector4 b, Vector4 c) {
+  CollisionTriangle t{};
+  t.points[0] = a;
+  t.points[1] = b;
+  t.points[2] = c;
+  return t;
+}
+
 bool Near(Vector4 a, Vector4 b, f32 eps) {
   return gm::Abs(a.x - b.x) <= eps && gm::Abs(a.y - b.y) <= eps && gm::Abs(a.z - b.z) <= eps;
 }
@@ -871,11 +879,24 @@ QT_TEST(HullContacts, TriangleAndHullByTheirAxisOfLeastOverlap) {
       {"apex A on a face", apex(0), At(0, 0.5f, 0), P(0, 0.1f, 0), P(0, 0.1f, 0)},
       {"apex B on a face", apex(1), At(0, 0.5f, 0), P(0, 0.1f, 0), P(0, 0.1f, 0)},
       {"apex C on a face", apex(2), At(0, 0.5f, 0), P(0, 0.1f, 0), P(0, 0.1f, 0)},
+      {"a top edge A-B on a face: A of the two", Triangle(P(-0.3f, 0.1f, 0), P(0.3f, 0.1f, 0), P(0, -2, 0)),
+       At(0, 0.5f, 0), P(0, 0.1f, 0), P(-0.3f, 0.1f, 0)},
   };
   for (const Case& c : cases) {
     Vector4 push{}, contact{};
     if (FUN_00283470(&c.t, cube, &c.m, &push, &contact) != 1) QT_FAIL(c.label);
     if (!Near(push, c.push, 1e-5f)) QT_FAIL(c.label);
     if (!Near(contact, c.contact, 1e-5f)) QT_FAIL(c.label);
+  }
+  // Three triangle points and the hull's make at most 32: a hull of 29 points (the cube's
+  // repeated) touches as the cube does, one of 30 is refused.
+  const Matrix4x4 m = At(0, 0.5f, 0);
+  const CollisionTriangle t = apex(2);
+  const u32 sizes[] = {29u, 30u};
+  for (const u32 points : sizes) {
+    Vector4 push{}, contact{};
+    const s32 touched = FUN_00283470(&t, Widened(cube, points, cube->edge_direction_count), &m, &push, &contact);
+    if (touched != (points == 29u ? 1 : 0)) QT_FAIL(points == 29u ? "29 points" : "30 points");
+    if (points == 29u && !Near(contact, P(0, 0.1f, 0), 1e-5f)) QT_FAIL("29 points");
   }
 }
