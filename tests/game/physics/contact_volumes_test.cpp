@@ -899,4 +899,9 @@ QT_TEST(HullContacts, TriangleAndHullByTheirAxisOfLeastOverlap) {
     if (touched != (points == 29u ? 1 : 0)) QT_FAIL(points == 29u ? "29 points" : "30 points");
     if (points == 29u && !Near(contact, P(0, 0.1f, 0), 1e-5f)) QT_FAIL("29 points");
   }
+  // Too many axes to search: no axis chosen, touching with the contact left unset.
+  Vector4 push{}, contact{};
+  QT_ASSERT_EQ(FUN_00283470(&t, Widened(cube, 8, 85), &m, &push, &contact), 1);
+  QT_EXPECT_EQ(contact.x, -gm::kLargeFloat);
+  QT_EXPECT_EQ(contact.y, -gm::kLargeFloat);
 }
