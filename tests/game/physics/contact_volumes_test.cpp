@@ -899,6 +899,10 @@ QT_TEST(HullContacts, TriangleAndHullByTheirAxisOfLeastOverlap) {
     if (touched != (points == 29u ? 1 : 0)) QT_FAIL(points == 29u ? "29 points" : "30 points");
     if (points == 29u && !Near(contact, P(0, 0.1f, 0), 1e-5f)) QT_FAIL("29 points");
   }
+  // Across the triangle's plane but beside the triangle: an axis separates them.
+  const Matrix4x4 beside = At(3, 0, 0);
+  Vector4 apart{}, unset{};
+  QT_EXPECT_EQ(FUN_00283470(&right, cube, &beside, &apart, &unset), 0);
   // Too many axes to search: no axis chosen, touching with the contact left unset.
   Vector4 push{}, contact{};
   QT_ASSERT_EQ(FUN_00283470(&t, Widened(cube, 8, 85), &m, &push, &contact), 1);
