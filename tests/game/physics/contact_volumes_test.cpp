@@ -496,6 +496,7 @@ QT_TEST(HullContacts, TriangleAndHull) {
 }
 
 QT_TEST(HullContacts, ClosestPointOfTwoSegments) {
+  constexpr f32 kY = __builtin_bit_cast(f32, 0x3C23D70Au), kZ = 3e-6f;
   struct Case {
     const char* label;
     Vector4 p0, p1, q0, q1, out;
@@ -505,6 +506,10 @@ QT_TEST(HullContacts, ClosestPointOfTwoSegments) {
       {"crossing", P(0, 0, 0), P(0, 0, 2), P(-1, 1, 1), P(1, 1, 1), P(0, 1, 1)},
       {"clamped to q's end", P(5, 0, -1), P(5, 0, 1), P(0, 0, 0), P(1, 0, 0), P(1, 0, 0)},
       {"p along y, q across it", P(0, 0, 0), P(0, 4, 0), P(1, 3, -1), P(1, 1, 1), P(1, 2, 0)},
+      {"clamped to q's start", P(5, 0, -1), P(5, 0, 1), P(0, 0, 0), P(-1, 0, 0), P(0, 0, 0)},
+      {"just past q's end", P(1.5f, 0, -1), P(1.5f, 0, 1), P(0, 0, 0), P(1, 0, 0), P(1, 0, 0)},
+      // y^2 + z^2 of q is 0.0001 exactly in the game's rounding: not parallel, t = 1.
+      {"a determinant of exactly 0.0001", P(0, 0, 0), P(1, 0, 0), P(0.5f, -kY, -kZ), P(0.5f, 0, 0), P(0.5f, 0, 0)},
   };
   for (const Case& c : cases) {
     Vector4 out{};
