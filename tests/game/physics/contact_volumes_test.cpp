@@ -914,3 +914,62 @@ QT_TEST(HullContacts, TriangleAndHullByTheirAxisOfLeastOverlap) {
   QT_EXPECT_EQ(contact.x, -gm::kLargeFloat);
   QT_EXPECT_EQ(contact.y, -gm::kLargeFloat);
 }
+
+namespace {
+
+// v turned by `angle` radians about the unit axis u.
+Vector4 TurnedAbout(Vector4 v, Vector4 u, f32 angle) {
+  const f32 c = __builtin_cosf(angle), s = __builtin_sinf(angle), d = (u.x * v.x + u.y * v.y + u.z * v.z) * (1 - c);
+  const Vector4 x{u.y * v.z - u.z * v.y, u.z * v.x - u.x * v.z, u.x * v.y - u.y * v.x, 0.0f};
+  return Vector4{v.x * c + x.x * s + u.x * d, v.y * c + x.y * s + u.y * d, v.z * c + x.z * s + u.z * d, 0.0f};
+}
+
+// The cube's frame turned an eighth about z (when `diamond`), then by `tilt` about `u`, placed
+// so that its local point `corner` lands on `at`.
+Matrix4x4 TiltedAt(bool diamond, Vector4 u, f32 tilt, Vector4 corner, Vector4 at) {
+  Matrix4x4 m = At(0, 0, 0);
+  const Vector4 z{0.0f, 0.0f, 1.0f, 0.0f};
+  for (s32 i = 0; i < 3; ++i) {
+    Vector4 e{i == 0 ? 1.0f : 0.0f, i == 1 ? 1.0f : 0.0f, i == 2 ? 1.0f : 0.0f, 0.0f};
+    if (diamond) e = TurnedAbout(e, z, 0.78539816f);
+    e = TurnedAbout(e, u, tilt);
+    m.m[4 * i] = e.x, m.m[4 * i + 1] = e.y, m.m[4 * i + 2] = e.z;
+  }
+  Vector4 placed;
+  TransformVector_(&m, &corner, &placed);
+  m.m[12] = at.x - placed.x, m.m[13] = at.y - placed.y, m.m[14] = at.z - placed.z;
+  return m;
+}
+
+}  // namespace
+
+QT_TEST(HullContacts, ATriangleEdgeTheTiltedHullEdgeCrosses) {
+  // The hull's edge leans along the triangle's edge it crosses, so that its point nearest that
+  // edge is where it meets the triangle's plane, and nearer another edge it would be elsewhere:
+  // the edge facing the push is the one opposite the triangle's lowest vertex along it.
+  CollisionHull* cube = Box(P(-0.5f, -0.5f, -0.5f), P(0.5f, 0.5f, 0.5f));
+  CollisionTriangle right{};
+  right.points[0] = P(0, 0, 0);
+  right.points[1] = P(2, 0, 0);
+  right.points[2] = P(0, 2, 0);
+  const f32 h = 0.70710677f, tilt = 0.5235988f;  // 30 degrees
+  struct Case {
+    const char* label;
+    Matrix4x4 m;
+    Vector4 push, contact;
+  };
+  const Case cases[] = {
+      {"across A-B (C lowest)", TiltedAt(true, P(0, 1, 0), tilt, P(0.5f, 0.5f, 0), P(1, 0.1f, 0)), P(0, -0.1f, 0),
+       P(1, 0, 0)},
+      {"across A-C (B lowest)", TiltedAt(true, P(1, 0, 0), tilt, P(0.5f, -0.5f, 0), P(0.1f, 1, 0)), P(-0.1f, 0, 0),
+       P(0, 1, 0)},
+      {"across B-C (A lowest)", TiltedAt(false, P(h, h, 0), tilt, P(-0.5f, -0.5f, 0), P(0.95f, 0.95f, 0)),
+       P(0.05f, 0.05f, 0), P(1, 1, 0)},
+  };
+  for (const Case& c : cases) {
+    Vector4 push{}, contact{};
+    if (FUN_00283470(&right, cube, &c.m, &push, &contact) != 1) QT_FAIL(c.label);
+    if (!Near(push, c.push, 1e-4f)) QT_FAIL(c.label);
+    if (!Near(contact, c.contact, 1e-4f)) QT_FAIL(c.label);
+  }
+}
