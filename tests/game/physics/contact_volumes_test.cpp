@@ -877,6 +877,10 @@ QT_TEST(HullContacts, TriangleAndHullByTheirAxisOfLeastOverlap) {
     }
     return t;
   };
+  auto Lowered = [](CollisionTriangle t) {
+    for (Vector4& p : t.points) p.y -= 1.0f;
+    return t;
+  };
   const Case cases[] = {
       {"across A-B (C lowest)", right, TurnedAt(2, P(1, -r + 0.1f, 0)), P(0, -0.1f, 0), P(1, 0, 0)},
       {"across A-C (B lowest)", right, TurnedAt(2, P(-r + 0.1f, 1, 0)), P(-0.1f, 0, 0), P(0, 1, 0)},
@@ -884,6 +888,7 @@ QT_TEST(HullContacts, TriangleAndHullByTheirAxisOfLeastOverlap) {
       {"apex A on a face", apex(0), At(0, 0.5f, 0), P(0, 0.1f, 0), P(0, 0.1f, 0)},
       {"apex B on a face", apex(1), At(0, 0.5f, 0), P(0, 0.1f, 0), P(0, 0.1f, 0)},
       {"apex C on a face", apex(2), At(0, 0.5f, 0), P(0, 0.1f, 0), P(0, 0.1f, 0)},
+      {"apex C on a face, all below the origin", Lowered(apex(2)), At(0, -0.5f, 0), P(0, 0.1f, 0), P(0, -0.9f, 0)},
       {"a top edge A-B on a face: A of the two", Triangle(P(-0.3f, 0.1f, 0), P(0.3f, 0.1f, 0), P(0, -2, 0)),
        At(0, 0.5f, 0), P(0, 0.1f, 0), P(-0.3f, 0.1f, 0)},
   };
