@@ -227,6 +227,14 @@ QT_TEST(SpringRig, UnregistersOnlyWithAHolder) {
   QT_EXPECT_EQ(FUN_00190328(lone), 0);
   QT_EXPECT_EQ(lone->flags & kRigRegistered, kRigRegistered);
   QT_EXPECT_EQ(qt::Calls("RigDetach"), 0u);
+  // Nor does a rig without an owner.
+  SpringRig* ownerless = NewRig();
+  RemoveReference(&ownerless->owner);
+  QT_EXPECT_EQ(FUN_00190280(ownerless), 0);
+  QT_EXPECT_EQ(ownerless->flags & kRigRegistered, 0u);
+  ownerless->flags |= kRigRegistered;
+  QT_EXPECT_EQ(FUN_00190328(ownerless), 0);
+  QT_EXPECT_EQ(qt::Calls("RigAttach") + qt::Calls("RigDetach"), 0u);
 }
 
 QT_TEST(SpringRig, ARequestedFadeOutEndsOff) {
