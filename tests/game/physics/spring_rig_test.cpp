@@ -200,7 +200,8 @@ QT_TEST(SpringRig, ConstructionAndDestruction) {
     QT_EXPECT_EQ(a[1], 10u);
     QT_EXPECT_EQ(a[2], 10u);
   }
-  QT_EXPECT_EQ(qt::HeapItemBytes(body.chains), 40u);  // ten entries
+  QT_EXPECT_EQ(qt::HeapItemBytes(body.points), 40u);  // ten entries each
+  QT_EXPECT_EQ(qt::HeapItemBytes(body.chains), 40u);
   QT_EXPECT_EQ(body.normal.x, 0.0f);
   QT_EXPECT_EQ(body.normal.w, 1.0f);
   // Kept (flag 0): the base class table back, its arrays freed; freed with flag 1.
@@ -218,6 +219,14 @@ QT_TEST(SpringRig, ConstructionAndDestruction) {
   QT_EXPECT_EQ(HolderTarget(&held->owner), static_cast<void*>(owner));
   FUN_001919d0(held, 0);
   QT_EXPECT_EQ(held->owner, nullptr);
+  // Arrays the heap refuses are none, of no room: the first append allocates again.
+  auto* starved = static_cast<SpringRig*>(MemoryAllocate(sizeof(SpringRig)));
+  qt::FillHeap();
+  FUN_00190a18(starved, 1, nullptr);
+  QT_EXPECT_EQ(starved->body.points, nullptr);
+  QT_EXPECT_EQ(starved->body.chains, nullptr);
+  QT_EXPECT_EQ(starved->body.point_capacity, 0u);
+  QT_EXPECT_EQ(starved->body.chain_capacity, 0u);
 }
 
 QT_TEST(SpringRig, UnregistersOnlyWithAHolder) {
