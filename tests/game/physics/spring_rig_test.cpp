@@ -202,8 +202,8 @@ QT_TEST(SpringRig, ConstructionAndDestruction) {
   }
   QT_EXPECT_EQ(qt::HeapItemBytes(body.points), 40u);  // ten entries each
   QT_EXPECT_EQ(qt::HeapItemBytes(body.chains), 40u);
-  QT_EXPECT_EQ(body.normal.x, 0.0f);
-  QT_EXPECT_EQ(body.normal.w, 1.0f);
+  const f32 normal[4] = {body.normal.x, body.normal.y, body.normal.z, body.normal.w};
+  for (u32 i = 0; i < 4; ++i) QT_EXPECT_EQ(normal[i], i == 3 ? 1.0f : 0.0f);
   // Kept (flag 0): the base class table back, its arrays freed; freed with flag 1.
   FUN_001919d0(rig, 0);
   QT_EXPECT_EQ(rig->table, qr::guest::kSpringRigBaseMethods);
