@@ -117,8 +117,13 @@ QT_TEST(SpringRig, ActivationFadesIn) {
   };
   for (const Case& c : cases) {
     SpringRig* rig = NewRig();
+    rig->fade_start = 77;
+    rig->fade_duration = 88;
     ReleaseSpringOwner(rig, c.duration);
     QT_EXPECT_EQ(rig->weight, 0.0f);
+    // A fade starts at 0 over its duration; at once, the fade's words are left.
+    QT_EXPECT_EQ(rig->fade_start, c.duration != 0 ? 0 : 77);
+    QT_EXPECT_EQ(rig->fade_duration, c.duration != 0 ? c.duration : 88);
     for (const Step& s : c.steps) {
       UpdateAt(rig, s.time);
       QT_EXPECT_NEAR(rig->weight, s.weight, 1e-6f);
