@@ -58,13 +58,15 @@ void PlaceOwner(InstanceContext* owner, Vector4 at, Vector4 q) {
 
 // A root joint node at its bind pose with a child of id 1 one unit up in y; the animator of the
 // root answered (its address), `parent` its node's parent matrix (none when null).
-u32 NewJointPair(const Matrix4x4* parent = nullptr) {
+u32 NewJointPair(const Matrix4x4* parent = nullptr, Vector4 bind = Vector4{0.0f, 0.0f, 0.0f, 1.0f},
+                 Vector4 child = Vector4{0.0f, 1.0f, 0.0f, 1.0f}) {
   auto* joints = static_cast<OgiJoint*>(MemoryAllocate(2 * sizeof(OgiJoint)));
   auto* nodes = static_cast<JointNode*>(MemoryAllocate(3 * sizeof(JointNode)));
   memset(joints, 0, 2 * sizeof(OgiJoint));
   memset(nodes, 0, 3 * sizeof(JointNode));
-  joints[0].translation = joints[1].rotation = joints[0].rotation = Vector4{0.0f, 0.0f, 0.0f, 1.0f};
-  joints[1].translation = Vector4{0.0f, 1.0f, 0.0f, 1.0f};
+  joints[1].rotation = joints[0].rotation = Vector4{0.0f, 0.0f, 0.0f, 1.0f};
+  joints[0].translation = bind;
+  joints[1].translation = child;
   joints[1].id = 1;
   nodes[0].joint = GuestAddress(&joints[0]);
   nodes[1].joint = GuestAddress(&joints[1]);
@@ -373,13 +375,20 @@ QT_TEST(SpringRig, TurnsAJointTowardItsPoints) {
     bool reference;
     f32 weight;
     Vector4 rotation;
+    Vector4 bind, child;  // the joint's bind translation, its child's offset
   };
+  const Vector4 origin{0.0f, 0.0f, 0.0f, 1.0f}, up{0.0f, 1.0f, 0.0f, 1.0f};
   const f32 s8 = 0.38268343f, c8 = 0.9238795f, h = 0.70710677f;
   const Case cases[] = {
-      {"a quarter toward x, whole", {1.0f, 0.0f, 0.0f, 1.0f}, false, 1.0f, {0.0f, 0.0f, h, h}},
-      {"a quarter toward x, by half", {1.0f, 0.0f, 0.0f, 1.0f}, false, 0.5f, {0.0f, 0.0f, s8, c8}},
-      {"toward x and z, z removed, about z", {1.0f, 0.0f, 1.0f, 1.0f}, true, 1.0f, {0.0f, 0.0f, -h, h}},
-      {"already along the child: no turn", {0.0f, 2.0f, 0.0f, 1.0f}, false, 1.0f, {0.0f, 0.0f, 0.0f, 1.0f}},
+      {"a quarter toward x, whole", {1.0f, 0.0f, 0.0f, 1.0f}, false, 1.0f, {0.0f, 0.0f, h, h}, origin, up},
+      {"a quarter toward x, by half", {1.0f, 0.0f, 0.0f, 1.0f}, false, 0.5f, {0.0f, 0.0f, s8, c8}, origin, up},
+      {"toward x and z, z removed, about z", {1.0f, 0.0f, 1.0f, 1.0f}, true, 1.0f, {0.0f, 0.0f, -h, h}, origin, up},
+      {"already along the child: no turn", {0.0f, 2.0f, 0.0f, 1.0f}, false, 1.0f, {0.0f, 0.0f, 0.0f, 1.0f}, origin, up},
+      // The child's direction is its place through the joint's matrix less the joint's own.
+      {"an eighth, the joint away from the origin", {1.0f, 0.0f, 0.0f, 1.0f}, false, 1.0f, {0.0f, 0.0f, s8, c8},
+       {3.0f, 4.0f, 5.0f, 1.0f}, {1.0f, 1.0f, 0.0f, 1.0f}},
+      {"an eighth about y, the joint away", {1.0f, 0.0f, 0.0f, 1.0f}, false, 1.0f, {0.0f, s8, 0.0f, c8},
+       {3.0f, 4.0f, 5.0f, 1.0f}, {1.0f, 0.0f, 1.0f, 1.0f}},
   };
   for (const Case& c : cases) {
     SpringRig* rig = NewRig();
@@ -393,7 +402,7 @@ QT_TEST(SpringRig, TurnsAJointTowardItsPoints) {
     }
     UpdateAt(rig, 100);
     rig->weight = c.weight;
-    const u32 joint = NewJointPair();
+    const u32 joint = NewJointPair(nullptr, c.bind, c.child);
     FUN_00191900(rig, 0, 1, joint, 0.0f, 0.0f, 0.0f);
     const JointAnimator* ja = GuestPointer<const JointAnimator>(joint);
     const Vector4& q = ja->rotation;
