@@ -372,7 +372,7 @@ QT_TEST(SpringRig, TurnsAJointTowardItsPoints) {
   struct Case {
     const char* label;
     Vector4 b;  // point a at the origin
-    bool reference;
+    f32 reference;  // the reference's length along z, 0: none in use
     f32 weight;
     Vector4 rotation;
     Vector4 bind, child;  // the joint's bind translation, its child's offset
@@ -380,15 +380,20 @@ QT_TEST(SpringRig, TurnsAJointTowardItsPoints) {
   const Vector4 origin{0.0f, 0.0f, 0.0f, 1.0f}, up{0.0f, 1.0f, 0.0f, 1.0f};
   const f32 s8 = 0.38268343f, c8 = 0.9238795f, h = 0.70710677f;
   const Case cases[] = {
-      {"a quarter toward x, whole", {1.0f, 0.0f, 0.0f, 1.0f}, false, 1.0f, {0.0f, 0.0f, h, h}, origin, up},
-      {"a quarter toward x, by half", {1.0f, 0.0f, 0.0f, 1.0f}, false, 0.5f, {0.0f, 0.0f, s8, c8}, origin, up},
-      {"toward x and z, z removed, about z", {1.0f, 0.0f, 1.0f, 1.0f}, true, 1.0f, {0.0f, 0.0f, -h, h}, origin, up},
-      {"already along the child: no turn", {0.0f, 2.0f, 0.0f, 1.0f}, false, 1.0f, {0.0f, 0.0f, 0.0f, 1.0f}, origin, up},
+      {"a quarter toward x, whole", {1.0f, 0.0f, 0.0f, 1.0f}, 0.0f, 1.0f, {0.0f, 0.0f, h, h}, origin, up},
+      {"a quarter toward x, by half", {1.0f, 0.0f, 0.0f, 1.0f}, 0.0f, 0.5f, {0.0f, 0.0f, s8, c8}, origin, up},
+      {"toward x and z, z removed, about z", {1.0f, 0.0f, 1.0f, 1.0f}, 1.0f, 1.0f, {0.0f, 0.0f, -h, h}, origin, up},
+      {"already along the child: no turn", {0.0f, 2.0f, 0.0f, 1.0f}, 0.0f, 1.0f, {0.0f, 0.0f, 0.0f, 1.0f}, origin, up},
       // The child's direction is its place through the joint's matrix less the joint's own.
-      {"an eighth, the joint away from the origin", {1.0f, 0.0f, 0.0f, 1.0f}, false, 1.0f, {0.0f, 0.0f, s8, c8},
+      {"an eighth, the joint away from the origin", {1.0f, 0.0f, 0.0f, 1.0f}, 0.0f, 1.0f, {0.0f, 0.0f, s8, c8},
        {3.0f, 4.0f, 5.0f, 1.0f}, {1.0f, 1.0f, 0.0f, 1.0f}},
-      {"an eighth about y, the joint away", {1.0f, 0.0f, 0.0f, 1.0f}, false, 1.0f, {0.0f, s8, 0.0f, c8},
+      {"an eighth about y, the joint away", {1.0f, 0.0f, 0.0f, 1.0f}, 0.0f, 1.0f, {0.0f, s8, 0.0f, c8},
        {3.0f, 4.0f, 5.0f, 1.0f}, {1.0f, 0.0f, 1.0f, 1.0f}},
+      {"an eighth toward x and z", {1.0f, 0.0f, 1.0f, 1.0f}, 0.0f, 1.0f, {0.0f, s8, 0.0f, c8}, origin,
+       {1.0f, 0.0f, 0.0f, 1.0f}},
+      // A reference of length 2 is as good as a unit one: both directions lose their z.
+      {"an eighth about a long reference", {1.0f, 0.0f, 1.0f, 1.0f}, 2.0f, 1.0f, {0.0f, 0.0f, -s8, c8}, origin,
+       {1.0f, 1.0f, 1.0f, 1.0f}},
   };
   for (const Case& c : cases) {
     SpringRig* rig = NewRig();
@@ -396,9 +401,9 @@ QT_TEST(SpringRig, TurnsAJointTowardItsPoints) {
     AddPoint(SpringPointList(rig), &a);
     AddPoint(SpringPointList(rig), &c.b);
     ReleaseSpringOwner(rig, 0);
-    if (c.reference) {
+    if (c.reference != 0.0f) {
       rig->flags |= kRigReferenceInUse;
-      rig->reference = Vector4{0.0f, 0.0f, 1.0f, 0.0f};
+      rig->reference = Vector4{0.0f, 0.0f, c.reference, 0.0f};
     }
     UpdateAt(rig, 100);
     rig->weight = c.weight;
