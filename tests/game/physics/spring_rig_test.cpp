@@ -326,8 +326,8 @@ QT_TEST(SpringRig, FollowsTheOwnersFrame) {
 }
 
 QT_TEST(SpringRig, PosesFromPointsInTheOwnersFrame) {
-  // One point: the joint translated to the point in the owner's frame, then in its parent's, by
-  // the weight. The indices are bytes; a point past the body's is the origin.
+  // One point (or two): the joint translated to the (first) point in the owner's frame, then in
+  // its parent's, by the weight. The indices are bytes; a point past the body's is the origin.
   const Vector4 points[2] = {{0.0f, 0.0f, 0.0f, 1.0f}, {3.0f, 1.0f, 0.0f, 1.0f}};
   Matrix4x4 raised;
   InitIdentityMatrix(&raised);
@@ -343,6 +343,7 @@ QT_TEST(SpringRig, PosesFromPointsInTheOwnersFrame) {
       {"point 1 by its low byte, 255 by its", 0x301, 0x4FF, false, {1.0f, 1.0f, 0.0f, 1.0f}},
       {"a point past the body's: the origin", 2, 255, false, {0.0f, 0.0f, 0.0f, 1.0f}},
       {"under a parent two up", 1, 255, true, {1.0f, -1.0f, 0.0f, 1.0f}},
+      {"two points, under a parent two up", 0, 1, true, {-2.0f, -2.0f, 0.0f, 1.0f}},
   };
   for (const Case& c : cases) {
     InstanceContext* owner = nullptr;
@@ -354,7 +355,7 @@ QT_TEST(SpringRig, PosesFromPointsInTheOwnersFrame) {
     const u32 joint = NewJointPair(c.parent ? &raised : nullptr);
     FUN_00191900(rig, c.a, c.b, joint, 0.0f, 0.0f, 0.0f);
     const JointAnimator* ja = GuestPointer<const JointAnimator>(joint);
-    if ((ja->flags & kJointRotation) != 0) QT_FAIL(c.label);  // one point turns nothing
+    if (((ja->flags & kJointRotation) != 0) != ((c.b & 0xFF) != 255)) QT_FAIL(c.label);  // one point turns nothing
     const Vector4& t = ja->translation;
     if (gm::Abs(t.x - c.translation.x) > 1e-6f || gm::Abs(t.y - c.translation.y) > 1e-6f ||
         gm::Abs(t.z - c.translation.z) > 1e-6f) {
