@@ -56,8 +56,8 @@ void PlaceOwner(InstanceContext* owner, Vector4 at, Vector4 q) {
   owner->place->TurnTo(&q);
 }
 
-// A root joint node at its bind pose with a child of id 1 one unit up in y; the animator of the
-// root answered (its address), `parent` its node's parent matrix (none when null).
+// A root joint node at `bind` with a child of id 1 at `child` from it (one unit up in y); the
+// animator of the root answered (its address), `parent` its node's parent matrix (none when null).
 u32 NewJointPair(const Matrix4x4* parent = nullptr, Vector4 bind = Vector4{0.0f, 0.0f, 0.0f, 1.0f},
                  Vector4 child = Vector4{0.0f, 1.0f, 0.0f, 1.0f}) {
   auto* joints = static_cast<OgiJoint*>(MemoryAllocate(2 * sizeof(OgiJoint)));
@@ -81,6 +81,10 @@ u32 NewJointPair(const Matrix4x4* parent = nullptr, Vector4 bind = Vector4{0.0f,
   memset(ja, 0, sizeof *ja);
   ja->joint = nodes[0].joint;
   ja->node = GuestAddress(&nodes[0]);
+  if (bind.x != 0.0f || bind.y != 0.0f || bind.z != 0.0f) {  // already moved there this frame
+    ja->translation = bind;
+    ja->flags = kJointTranslation;
+  }
   return GuestAddress(ja);
 }
 
