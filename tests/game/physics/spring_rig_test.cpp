@@ -383,7 +383,7 @@ QT_TEST(SpringRig, TurnsAJointTowardItsPoints) {
     Vector4 bind, child;  // the joint's bind translation, its child's offset
   };
   const Vector4 origin{0.0f, 0.0f, 0.0f, 1.0f}, up{0.0f, 1.0f, 0.0f, 1.0f};
-  const f32 s8 = 0.38268343f, c8 = 0.9238795f, h = 0.70710677f;
+  const f32 s8 = 0.38268343f, c8 = 0.9238795f, h = 0.70710677f, t = 0.28867513f;  // t: sin 30 / root 3
   const Case cases[] = {
       {"a quarter toward x, whole", {1.0f, 0.0f, 0.0f, 1.0f}, 0.0f, 1.0f, {0.0f, 0.0f, h, h}, origin, up},
       {"a quarter toward x, by half", {1.0f, 0.0f, 0.0f, 1.0f}, 0.0f, 0.5f, {0.0f, 0.0f, s8, c8}, origin, up},
@@ -396,6 +396,8 @@ QT_TEST(SpringRig, TurnsAJointTowardItsPoints) {
        {3.0f, 4.0f, 5.0f, 1.0f}, {1.0f, 0.0f, 1.0f, 1.0f}},
       {"an eighth toward x and z", {1.0f, 0.0f, 1.0f, 1.0f}, 0.0f, 1.0f, {0.0f, s8, 0.0f, c8}, origin,
        {1.0f, 0.0f, 0.0f, 1.0f}},
+      {"a sixth toward a point above and aside", {1.0f, 0.0f, 1.0f, 1.0f}, 0.0f, 1.0f, {-t, t, t, 0.8660254f}, origin,
+       {1.0f, 1.0f, 0.0f, 1.0f}},
       // A reference of length 2 is as good as a unit one: both directions lose their z.
       {"an eighth about a long reference", {1.0f, 0.0f, 1.0f, 1.0f}, 2.0f, 1.0f, {0.0f, 0.0f, -s8, c8}, origin,
        {1.0f, 1.0f, 1.0f, 1.0f}},
