@@ -396,6 +396,8 @@ QT_TEST(SpringRig, TurnsAJointTowardItsPoints) {
        {3.0f, 4.0f, 5.0f, 1.0f}, {1.0f, 0.0f, 1.0f, 1.0f}},
       {"an eighth toward x and z", {1.0f, 0.0f, 1.0f, 1.0f}, 0.0f, 1.0f, {0.0f, s8, 0.0f, c8}, origin,
        {1.0f, 0.0f, 0.0f, 1.0f}},
+      {"toward x, the child up, aside and ahead, the joint away", {1.0f, 0.0f, 0.0f, 1.0f}, 0.0f, 1.0f,
+       {0.0f, 0.32505f, -0.32505f, 0.8880806f}, {3.0f, 4.0f, 5.0f, 1.0f}, {1.0f, 1.0f, 1.0f, 1.0f}},
       {"a sixth toward a point above and aside", {1.0f, 0.0f, 1.0f, 1.0f}, 0.0f, 1.0f, {-t, t, t, 0.8660254f}, origin,
        {1.0f, 1.0f, 0.0f, 1.0f}},
       // A reference of length 2 is as good as a unit one: both directions lose their z.
