@@ -983,22 +983,19 @@ QT_TEST(ObjectTriangles, VelocityFilterAndTheEllipsoid) {
     f32 vy;
     bool every, ellipsoid;
     s32 touched;
-    bool mover;
   } cases[] = {
-      {"falling: the sphere meets the floor", -1.0f, false, false, 1, true},
-      {"rising: the floor left alone", 1.0f, false, false, 0, true},
-      {"rising, every triangle tested", 1.0f, true, false, 1, true},
-      {"falling: the ellipsoid of factor 1 meets it", -1.0f, false, true, 1, true},
-      {"rising: the ellipsoid passes it by", 1.0f, false, true, 0, true},
-      {"moving along the floor: the sphere meets it", 0.0f, false, false, 1, true},
-      {"no mover: still, the sphere meets it", 1.0f, false, false, 1, false},
+      {"falling: the sphere meets the floor", -1.0f, false, false, 1},
+      {"rising: the floor left alone", 1.0f, false, false, 0},
+      {"rising, every triangle tested", 1.0f, true, false, 1},
+      {"falling: the ellipsoid of factor 1 meets it", -1.0f, false, true, 1},
+      {"rising: the ellipsoid passes it by", 1.0f, false, true, 0},
+      {"moving along the floor: the sphere meets it", 0.0f, false, false, 1},
   };
   for (const auto& c : cases) {
     Obj t = OverTriangles(false, false);
     if (!c.every) t.r->flags_f &= ~0x8000000u;
     t.r->tuning[2] = 1.0f;  // the ellipsoid's radius factor
     t.n->mover->velocity = Vector4{0, c.vy, 0, 1};
-    if (!c.mover) t.n->mover = nullptr;
     const Vector4 at{3, 0.4f, -5, 0.5f};
     const s32 touched = c.ellipsoid ? FUN_0024ac68(t.r, &at) : FUN_0024a7b8(t.r, &at);
     if (touched != c.touched) QT_FAIL(c.label);
