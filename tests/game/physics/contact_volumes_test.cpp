@@ -44,6 +44,33 @@ CollisionTriangle Floor(f32 k = 0.0f) {
   return t;
 }
 
+// The hull `box` (a box hull) with `points` points (its eight repeated, the same shape) and
+// `directions` edge directions (its own repeated in turn): a new data block, the points first,
+// then the box's other data, then the directions.
+CollisionHull* Widened(const CollisionHull* box, u32 points, u32 directions) {
+  const u32 old_points = 16u * box->point_count, rest = box->data_size - old_points;
+  const u32 bytes = 16u * points + rest + 16u * directions;
+  u8* data = static_cast<u8*>(MemoryAllocate(bytes));
+  const u8* from = GuestPointer<const u8>(box->data);
+  for (u32 i = 0; i < points; ++i) memcpy(data + 16 * i, from + 16 * (i % box->point_count), 16);
+  memcpy(data + 16 * points, from + old_points, rest);
+  const Vector4* own = HullEdgeDirections(box);
+  auto* added = reinterpret_cast<Vector4*>(data + 16 * points + rest);
+  for (u32 i = 0; i < directions; ++i) added[i] = own[i % box->edge_direction_count];
+  auto* hull = static_cast<CollisionHull*>(MemoryAllocate(sizeof(CollisionHull)));
+  *hull = *box;
+  const u16 shift = static_cast<u16>(16u * points - old_points);
+  u16* offsets[] = {&hull->plane_offset, &hull->face_normal_offset, &hull->face_table_offset,
+                    &hull->face_vertex_offset, &hull->edge_offset};
+  for (u16* o : offsets) *o = static_cast<u16>(*o + shift);
+  hull->edge_direction_offset = static_cast<u16>(16u * points + rest);
+  hull->point_count = static_cast<u16>(points);
+  hull->edge_direction_count = static_cast<u16>(directions);
+  hull->data = GuestAddress(data);
+  hull->data_size = bytes;
+  return hull;
+}
+
 bool Inside(const ContactVolume* v, Vector4 p) {
   s32 r = -1;
   return PointInsidePlanes(v, &p, &r, 0.0f) != 0;
@@ -469,6 +496,7 @@ QT_TEST(HullContacts, TriangleAndHull) {
 }
 
 QT_TEST(HullContacts, ClosestPointOfTwoSegments) {
+  constexpr f32 kY = __builtin_bit_cast(f32, 0x3C23D70Au), kZ = 3e-6f;
   struct Case {
     const char* label;
     Vector4 p0, p1, q0, q1, out;
@@ -477,6 +505,11 @@ QT_TEST(HullContacts, ClosestPointOfTwoSegments) {
       {"parallel: the middle of q", P(0, 0, 0), P(1, 0, 0), P(0, 1, 0), P(4, 1, 0), P(2, 1, 0)},
       {"crossing", P(0, 0, 0), P(0, 0, 2), P(-1, 1, 1), P(1, 1, 1), P(0, 1, 1)},
       {"clamped to q's end", P(5, 0, -1), P(5, 0, 1), P(0, 0, 0), P(1, 0, 0), P(1, 0, 0)},
+      {"p along y, q across it", P(0, 0, 0), P(0, 4, 0), P(1, 3, -1), P(1, 1, 1), P(1, 2, 0)},
+      {"clamped to q's start", P(5, 0, -1), P(5, 0, 1), P(0, 0, 0), P(-1, 0, 0), P(0, 0, 0)},
+      {"just past q's end", P(1.5f, 0, -1), P(1.5f, 0, 1), P(0, 0, 0), P(1, 0, 0), P(1, 0, 0)},
+      // y^2 + z^2 of q is 0.0001 exactly in the game's rounding: not parallel, t = 1.
+      {"a determinant of exactly 0.0001", P(0, 0, 0), P(1, 0, 0), P(0.5f, -kY, -kZ), P(0.5f, 0, 0), P(0.5f, 0, 0)},
   };
   for (const Case& c : cases) {
     Vector4 out{};
@@ -485,5 +518,463 @@ QT_TEST(HullContacts, ClosestPointOfTwoSegments) {
         out.w != 1.0f) {
       QT_FAIL(c.label);
     }
+  }
+}
+
+QT_TEST(VolumePlanes, HullsAtTheLimits) {
+  // A triangle volume takes a moving hull of eight points and more; a pair takes hulls of one
+  // point and more, up to 512 differences and 32 points between them; axes up to 256.
+  CollisionHull* box = UnitBox();
+  const CollisionTriangle t = Floor();
+  const Matrix4x4 origin = At(0, 0, 0);
+  struct Case {
+    const char* label;
+    u32 placed, moving;  // point counts; 0: the triangle volume
+    s32 made;
+  };
+  const Case cases[] = {
+      {"a moving hull of 7 points: no triangle volume", 0, 7, 0},
+      {"a moving hull of 8", 0, 8, 1},
+      {"a placed hull of no point", 0xFFFF, 8, 0},
+      {"a placed hull of one point", 1, 8, 1},
+      {"a moving hull of one point", 8, 1, 1},
+      {"a moving hull of no point", 8, 0xFFFF, 0},
+      {"24 and 8: 32 points", 24, 8, 1},
+      {"25 and 8: 33 points", 25, 8, 0},
+  };
+  for (const Case& c : cases) {
+    const u32 placed = c.placed == 0xFFFF ? 0 : c.placed, moving = c.moving == 0xFFFF ? 0 : c.moving;
+    CollisionHull* m = Widened(box, moving == 0 ? 8 : moving, box->edge_direction_count);
+    m->point_count = static_cast<u16>(moving);
+    ContactVolume v{};
+    QT_ASSERT_TRUE(ReallocateVolumePlanes(&v, 4));  // an earlier pair's planes, dropped on a refusal
+    s32 made;
+    if (c.placed == 0) {
+      made = FUN_00284278(&v, &t, m);
+    } else {
+      CollisionHull* a = Widened(box, placed == 0 ? 8 : placed, box->edge_direction_count);
+      a->point_count = static_cast<u16>(placed);
+      made = FUN_002843a8(&v, a, &origin, m, &origin);
+      // The pair's contact keeps the same limits (the shapes overlap where they are made).
+      Vector4 push{}, contact{};
+      if (FUN_00282fd0(a, &origin, m, &origin, &push, &contact) != made) QT_FAIL(c.label);
+    }
+    if (made != c.made || (made == 0 && (v.plane_count != 0 || v.planes != 0)) || (made != 0 && v.plane_count == 0))
+      QT_FAIL(c.label);
+  }
+  // 1 + 3 faces + 3 x 84 edge directions is 256 axes: they are made; 85 directions are too many.
+  Vector4 axes[kMostAxes];
+  QT_EXPECT_NE(FUN_00282c30(&t, Widened(box, 8, 84), nullptr, axes), 0);
+  QT_EXPECT_EQ(FUN_00282c30(&t, Widened(box, 8, 85), nullptr, axes), 0);
+  // 3 + 3 faces and 25 x 10 edge pairs is 256 for two hulls; 25 x 11 too many.
+  QT_EXPECT_NE(FUN_002829a0(Widened(box, 8, 25), &origin, Widened(box, 8, 10), &origin, axes), 0);
+  QT_EXPECT_EQ(FUN_002829a0(Widened(box, 8, 25), &origin, Widened(box, 8, 11), &origin, axes), 0);
+  // A pair of a single axis (one face normal between them) makes its two planes.
+  CollisionHull* one = Widened(box, 8, 0);
+  CollisionHull* none = Widened(box, 8, 0);
+  one->face_normal_count = 1;
+  none->face_normal_count = 0;
+  ContactVolume single{};
+  *HullFaceNormals(one) = P(0, 2, 0);  // made unit: the box's y from 0 to 1 less the origin
+  QT_EXPECT_EQ(FUN_002843a8(&single, one, &origin, none, &origin), 1);
+  QT_ASSERT_EQ(single.plane_count, 2);
+  const Vector4* planes = VolumePlanes(&single);
+  QT_EXPECT_EQ(planes[0].y, -1.0f);
+  QT_EXPECT_EQ(planes[0].w, -1.0f);
+  QT_EXPECT_EQ(planes[1].y, 1.0f);
+  QT_EXPECT_EQ(planes[1].w, -1.0f);
+  // Too many axes make no volume, and an earlier pair's planes go.
+  ContactVolume v{};
+  QT_ASSERT_TRUE(ReallocateVolumePlanes(&v, 4));
+  QT_EXPECT_EQ(FUN_00284278(&v, &t, Widened(box, 8, 85)), 0);
+  QT_EXPECT_EQ(v.plane_count, 0);
+  QT_EXPECT_EQ(v.planes, 0u);
+  QT_ASSERT_TRUE(ReallocateVolumePlanes(&v, 4));
+  QT_EXPECT_EQ(FUN_002843a8(&v, Widened(box, 8, 25), &origin, Widened(box, 8, 11), &origin), 0);
+  QT_EXPECT_EQ(v.plane_count, 0);
+  QT_EXPECT_EQ(v.planes, 0u);
+}
+
+QT_TEST(VolumePlanes, AxesTurnWithTheirHulls) {
+  // Face normals and edge directions are taken through each hull's matrix (its rotation only).
+  CollisionHull* box = UnitBox();
+  const f32 h = 0.70710677f;
+  Matrix4x4 turned = At(5, 6, 7);  // an eighth of a turn about y
+  turned.m[0] = h, turned.m[2] = -h, turned.m[8] = h, turned.m[10] = h;
+  const Matrix4x4 still = At(0, 0, 0);
+  Vector4 axes[kMostAxes], unturned[kMostAxes];
+  const s32 n = FUN_002829a0(box, &turned, box, &still, axes);
+  QT_ASSERT_EQ(FUN_002829a0(box, &still, box, &still, unturned), 12);  // three parallel pairs
+  QT_ASSERT_EQ(n, 3 + 3 + 8);  // turned about y, only y with y is left parallel
+  for (s32 k = 0; k < 3; ++k) {
+    Vector4 want;
+    TransformVector_(&turned, &unturned[k], &want);
+    if (gm::Abs(axes[k].x - want.x) > 1e-6f || gm::Abs(axes[k].y - want.y) > 1e-6f ||
+        gm::Abs(axes[k].z - want.z) > 1e-6f) {
+      QT_FAIL("the first hull's face turned");
+    }
+    const Vector4& own = HullFaceNormals(box)[k];
+    if (axes[3 + k].x != own.x || axes[3 + k].y != own.y || axes[3 + k].z != own.z) QT_FAIL("the second's not");
+  }
+  // The triangle's axes with a turned hull: the normal first, then the hull's faces turned.
+  const CollisionTriangle t = Floor();
+  const s32 m = FUN_00282c30(&t, box, &turned, axes);
+  QT_ASSERT_GT(m, 4);
+  QT_ASSERT_GT(FUN_00282c30(&t, box, nullptr, unturned), 4);
+  for (s32 k = 1; k < 4; ++k) {
+    Vector4 want;
+    TransformVector_(&turned, &unturned[k], &want);
+    if (gm::Abs(axes[k].x - want.x) > 1e-6f || gm::Abs(axes[k].z - want.z) > 1e-6f) QT_FAIL("a hull face of the triangle's axes");
+  }
+}
+
+QT_TEST(VolumePlanes, TriangleAxesInOrder) {
+  // The triangle's normal (B - A) x (C - A), then the hull's faces, then for each edge direction
+  // the crosses of B - A, C - B and A - C with it, each unit and tagged; parallel ones dropped.
+  CollisionTriangle t{};
+  t.points[0] = P(1, 0, 0);
+  t.points[1] = P(3, 0, 0);
+  t.points[2] = P(1, 1, 2);
+  CollisionHull* box = UnitBox();
+  auto cross = [](Vector4 a, Vector4 b) {
+    return Vector4{a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x, 0.0f};
+  };
+  auto unit = [](Vector4 v) {
+    const f32 k = 1.0f / __builtin_sqrtf(v.x * v.x + v.y * v.y + v.z * v.z);
+    return Vector4{v.x * k, v.y * k, v.z * k, 0.0f};
+  };
+  struct Axis {
+    Vector4 v;
+    u32 tag;
+  };
+  Axis want[32];
+  s32 n = 0;
+  want[n++] = {unit(P(0, -4, 2)), kAxisFirstFace};  // (2, 0, 0) x (0, 1, 2)
+  for (s32 k = 0; k < box->face_normal_count; ++k) want[n++] = {HullFaceNormals(box)[k], kAxisSecondFace};
+  const Vector4 sides[3] = {P(2, 0, 0), P(-2, 1, 2), P(0, -1, -2)};
+  for (s32 k = 0; k < box->edge_direction_count; ++k) {
+    for (const Vector4& side : sides) {
+      const Vector4 c = cross(side, HullEdgeDirections(box)[k]);
+      if (c.x * c.x + c.y * c.y + c.z * c.z > 1e-8f) want[n++] = {unit(c), kAxisEdgeCross};
+    }
+  }
+  Vector4 axes[kMostAxes];
+  QT_ASSERT_EQ(FUN_00282c30(&t, box, nullptr, axes), n);
+  QT_ASSERT_EQ(n, 1 + 3 + 8);  // B - A is parallel to x
+  for (s32 k = 0; k < n; ++k) {
+    const Vector4& a = axes[k];
+    if (gm::Abs(a.x - want[k].v.x) > 1e-6f || gm::Abs(a.y - want[k].v.y) > 1e-6f ||
+        gm::Abs(a.z - want[k].v.z) > 1e-6f || __builtin_bit_cast(u32, a.w) != want[k].tag) {
+      QT_FAIL("an axis of the triangle and the hull");
+    }
+  }
+}
+
+QT_TEST(VolumePlanes, VolumesWriteNoPlanePastTheirArrays) {
+  // Two planes an axis and no more: the live item right after the new plane array in its page
+  // keeps its bytes, for a triangle's volume and a placed hull's.
+  const CollisionTriangle t = Floor(2.0f);
+  CollisionHull* hull = UnitBox();
+  const Matrix4x4 where = At(3, 0, 0), identity = At(0, 0, 0);
+  for (s32 pair = 0; pair < 2; ++pair) {
+    ContactVolume probe{};
+    QT_ASSERT_EQ(pair == 0 ? FUN_00284278(&probe, &t, hull) : FUN_002843a8(&probe, hull, &where, hull, &identity), 1);
+    const u32 bytes = static_cast<u32>(probe.plane_count) * 16u;
+    u8* taken = static_cast<u8*>(MemoryAllocate(bytes));
+    u8* next = static_cast<u8*>(MemoryAllocate(bytes));
+    const u32 room = qt::HeapItemBytes(taken);
+    QT_ASSERT_EQ(next, taken + room);
+    QT_ASSERT_LT(room - bytes, 32u);  // two planes more reach the next item
+    memset(next, 0x5A, bytes);
+    MemoryDeallocate_(taken);
+    ContactVolume v{};
+    QT_ASSERT_EQ(pair == 0 ? FUN_00284278(&v, &t, hull) : FUN_002843a8(&v, hull, &where, hull, &identity), 1);
+    QT_ASSERT_EQ(reinterpret_cast<u8*>(VolumePlanes(&v)), taken);
+    for (u32 k = 0; k < bytes; ++k) {
+      if (next[k] != 0x5A) {
+        QT_FAIL(pair == 0 ? "a triangle volume wrote past its planes" : "a placed hull's volume wrote past its planes");
+        break;
+      }
+    }
+  }
+}
+
+QT_TEST(VolumePlanes, APlacedHullVolumeTakesEveryDifference) {
+  // Nine differences fill three groups of four, the last two slots copies of the ninth: a ninth
+  // point standing out of the placed box widens the volume along x, and nothing else does.
+  CollisionHull* box = UnitBox();
+  CollisionHull* placed = Widened(box, 9, box->edge_direction_count);
+  *HullVertex(placed, 8) = P(2, 0.5f, 0.5f);
+  CollisionHull* moving = Widened(box, 1, box->edge_direction_count);
+  *HullVertex(moving, 0) = P(0, 0, 0);
+  const Matrix4x4 where = At(5, 0, 0), identity = At(0, 0, 0);
+  ContactVolume v{};
+  QT_ASSERT_EQ(FUN_002843a8(&v, placed, &where, moving, &identity), 1);
+  QT_EXPECT_TRUE(Inside(&v, P(6.5f, 0.5f, 0.5f)));  // out to the ninth point
+  QT_EXPECT_FALSE(Inside(&v, P(7.5f, 0.5f, 0.5f)));
+  QT_EXPECT_FALSE(Inside(&v, P(4.5f, 0.5f, 0.5f)));
+}
+
+QT_TEST(VolumePlanes, AnAxisOfSquaredLength1e8IsDropped) {
+  // An edge cross, or an axis handed to the plane builder, is taken only when its squared length
+  // is over 1e-8: (x^2 + y^2) of these two comes to 1e-8 exactly in the game's float rounding (toward
+  // zero), and an ulp over it.
+  const f32 x = __builtin_bit_cast(f32, 0x38D1B717u);
+  struct Case {
+    const char* label;
+    f32 y;
+    s32 taken;
+  };
+  const Case cases[] = {{"exactly 1e-8", 3e-8f, 0}, {"just over", 5e-8f, 1}};
+  CollisionHull* box = UnitBox();
+  const Matrix4x4 origin = At(0, 0, 0);
+  for (const Case& c : cases) {
+    CollisionHull* a = Widened(box, 8, 1);
+    CollisionHull* b = Widened(box, 8, 1);
+    a->face_normal_count = b->face_normal_count = 0;
+    *HullEdgeDirections(a) = Vector4{1.0f, 0.0f, 0.0f, 0.0f};
+    *HullEdgeDirections(b) = Vector4{0.0f, c.y, x, 0.0f};  // (1, 0, 0) x it is (0, -x, y)
+    Vector4 axes[kMostAxes];
+    if (FUN_002829a0(a, &origin, b, &origin, axes) != c.taken) QT_FAIL(c.label);
+    // The same length as a face normal: no planes for it.
+    CollisionHull* face = Widened(box, 8, 0);
+    CollisionHull* none = Widened(box, 8, 0);
+    face->face_normal_count = 1;
+    none->face_normal_count = 0;
+    *HullFaceNormals(face) = Vector4{0.0f, c.y, x, 0.0f};
+    ContactVolume v{};
+    if (FUN_002843a8(&v, face, &origin, none, &origin) != 1 || v.plane_count != 2 * c.taken) QT_FAIL(c.label);
+  }
+}
+
+QT_TEST(HullContacts, TwoHullsPushedAlongEachAxis) {
+  // B is pushed out along the axis of least overlap and the contact is moved B's support point
+  // against the push.
+  struct Case {
+    const char* label;
+    Vector4 at;  // B's place
+    Vector4 push, contact;
+  };
+  const Case cases[] = {
+      {"along y", P(0.05f, 0.8f, 0.1f), P(0, 0.2f, 0), P(0.05f, 1.0f, 0.1f)},
+      {"along z", P(0.05f, 0.1f, 0.75f), P(0, 0, 0.25f), P(0.05f, 0.1f, 1.0f)},
+  };
+  CollisionHull* a = UnitBox();
+  CollisionHull* b = UnitBox();
+  const Matrix4x4 ma = At(0, 0, 0);
+  for (const Case& c : cases) {
+    const Matrix4x4 mb = At(c.at.x, c.at.y, c.at.z);
+    Vector4 push{}, contact{};
+    if (FUN_00282fd0(a, &ma, b, &mb, &push, &contact) != 1) QT_FAIL(c.label);
+    if (gm::Abs(push.x - c.push.x) > 1e-6f || gm::Abs(push.y - c.push.y) > 1e-6f || gm::Abs(push.z - c.push.z) > 1e-6f)
+      QT_FAIL(c.label);
+    // The support point's axis is exact; across it, one of the face's corners.
+    const f32 got[3] = {contact.x, contact.y, contact.z}, want[3] = {c.contact.x, c.contact.y, c.contact.z};
+    const s32 axis = c.push.y != 0.0f ? 1 : 2;
+    if (gm::Abs(got[axis] - want[axis]) > 1e-6f) QT_FAIL(c.label);
+  }
+}
+
+QT_TEST(HullContacts, OnlyFullGroupsOfDifferencesCount) {
+  // Nine differences make two full groups: the ninth is not projected. A's ninth point reaches
+  // B's single point, its box does not: no contact.
+  CollisionHull* box = UnitBox();
+  CollisionHull* a = Widened(box, 9, box->edge_direction_count);
+  *HullVertex(a, 8) = P(2, 0.5f, 0.5f);
+  CollisionHull* b = Widened(box, 1, box->edge_direction_count);
+  *HullVertex(b, 0) = P(0, 0, 0);
+  const Matrix4x4 ma = At(0, 0, 0), mb = At(1.5f, 0.5f, 0.5f), inside = At(0.75f, 0.5f, 0.5f);
+  Vector4 push{}, contact{};
+  QT_EXPECT_EQ(FUN_00282fd0(a, &ma, b, &mb, &push, &contact), 0);
+  QT_EXPECT_EQ(FUN_00282fd0(a, &ma, b, &inside, &push, &contact), 1);  // within the box
+  QT_EXPECT_NEAR(push.x, 0.25f, 1e-6f);
+  // No axes at all: touching, and no contact point.
+  CollisionHull* bare = Widened(box, 8, 0);
+  bare->face_normal_count = 0;
+  const Vector4 unset = P(7, 7, 7);
+  contact = unset;
+  QT_EXPECT_EQ(FUN_00282fd0(bare, &ma, bare, &mb, &push, &contact), 1);
+  QT_EXPECT_EQ(contact.x, 7.0f);
+  QT_EXPECT_EQ(contact.y, 7.0f);
+}
+
+namespace {
+
+// A matrix turning an eighth of a turn about x (axis 0) or z (axis 2), placed at p.
+Matrix4x4 TurnedAt(s32 axis, Vector4 p) {
+  const f32 h = 0.70710677f;
+  Matrix4x4 m = At(p.x, p.y, p.z);
+  if (axis == 0) {
+    m.m[5] = h, m.m[6] = h, m.m[9] = -h, m.m[10] = h;
+  } else {
+    m.m[0] = h, m.m[1] = h, m.m[4] = -h, m.m[5] = h;
+  }
+  return m;
+}
+
+CollisionTriangle Triangle(Vector4 a, Vector4 b, Vector4 c) {
+  CollisionTriangle t{};
+  t.points[0] = a;
+  t.points[1] = b;
+  t.points[2] = c;
+  return t;
+}
+
+bool Near(Vector4 a, Vector4 b, f32 eps) {
+  return gm::Abs(a.x - b.x) <= eps && gm::Abs(a.y - b.y) <= eps && gm::Abs(a.z - b.z) <= eps;
+}
+
+}  // namespace
+
+QT_TEST(HullContacts, TwoHullsByTheirAxisOfLeastOverlap) {
+  // An edge across an edge: the point of moved B's edge nearest A's. B's face against A's edge:
+  // A's highest point along the push (the first of equal ones).
+  CollisionHull* cube = Box(P(-0.5f, -0.5f, -0.5f), P(0.5f, 0.5f, 0.5f));
+  const f32 r = 0.70710677f;  // the half diagonal
+  struct Case {
+    const char* label;
+    Matrix4x4 ma, mb;
+    Vector4 push, contact;
+  };
+  const Case cases[] = {
+      {"edge on edge", TurnedAt(0, P(0, 0, 0)), TurnedAt(2, P(0, 2 * r - 0.1f, 0)), P(0, 0.1f, 0), P(0, r, 0)},
+      {"a face on an edge", TurnedAt(2, P(0, 0, 0)), At(0, r + 0.4f, 0), P(0, 0.1f, 0), P(0, r, -0.5f)},
+  };
+  for (const Case& c : cases) {
+    Vector4 push{}, contact{};
+    if (FUN_00282fd0(cube, &c.ma, cube, &c.mb, &push, &contact) != 1) QT_FAIL(c.label);
+    if (!Near(push, c.push, 1e-5f)) QT_FAIL(c.label);
+    if (!Near(contact, c.contact, 1e-5f)) QT_FAIL(c.label);
+  }
+}
+
+QT_TEST(HullContacts, TriangleAndHullByTheirAxisOfLeastOverlap) {
+  // A hull's edge across a triangle's edge: the triangle's edge facing the push is the one
+  // opposite its lowest vertex along it, and the contact the point of the moved hull's edge
+  // nearest it. A triangle's vertex against a hull's face: its vertex highest along the push.
+  CollisionHull* cube = Box(P(-0.5f, -0.5f, -0.5f), P(0.5f, 0.5f, 0.5f));
+  const f32 r = 0.70710677f;
+  CollisionTriangle right{};  // in z = 0, the right angle at A
+  right.points[0] = P(0, 0, 0);
+  right.points[1] = P(2, 0, 0);
+  right.points[2] = P(0, 2, 0);
+  struct Case {
+    const char* label;
+    CollisionTriangle t;
+    Matrix4x4 m;
+    Vector4 push, contact;
+  };
+  auto apex = [](s32 k) {
+    CollisionTriangle t{};
+    f32 x = -1.0f;  // the other two along the foot, left then right
+    for (s32 i = 0; i < 3; ++i) {
+      if (i == k) {
+        t.points[i] = P(0, 0.1f, 0);
+      } else {
+        t.points[i] = P(x, -2, 0);
+        x = 1.0f;
+      }
+    }
+    return t;
+  };
+  auto Lowered = [](CollisionTriangle t) {
+    for (Vector4& p : t.points) p.y -= 1.0f;
+    return t;
+  };
+  const Case cases[] = {
+      {"across A-B (C lowest)", right, TurnedAt(2, P(1, -r + 0.1f, 0)), P(0, -0.1f, 0), P(1, 0, 0)},
+      {"across A-C (B lowest)", right, TurnedAt(2, P(-r + 0.1f, 1, 0)), P(-0.1f, 0, 0), P(0, 1, 0)},
+      {"across B-C (A lowest)", right, At(1.45f, 1.45f, 0), P(0.05f, 0.05f, 0), P(1, 1, 0)},
+      {"apex A on a face", apex(0), At(0, 0.5f, 0), P(0, 0.1f, 0), P(0, 0.1f, 0)},
+      {"apex B on a face", apex(1), At(0, 0.5f, 0), P(0, 0.1f, 0), P(0, 0.1f, 0)},
+      {"apex C on a face", apex(2), At(0, 0.5f, 0), P(0, 0.1f, 0), P(0, 0.1f, 0)},
+      {"apex C on a face, all below the origin", Lowered(apex(2)), At(0, -0.5f, 0), P(0, 0.1f, 0), P(0, -0.9f, 0)},
+      {"a top edge A-B on a face: A of the two", Triangle(P(-0.3f, 0.1f, 0), P(0.3f, 0.1f, 0), P(0, -2, 0)),
+       At(0, 0.5f, 0), P(0, 0.1f, 0), P(-0.3f, 0.1f, 0)},
+  };
+  for (const Case& c : cases) {
+    Vector4 push{}, contact{};
+    if (FUN_00283470(&c.t, cube, &c.m, &push, &contact) != 1) QT_FAIL(c.label);
+    if (!Near(push, c.push, 1e-5f)) QT_FAIL(c.label);
+    if (!Near(contact, c.contact, 1e-5f)) QT_FAIL(c.label);
+  }
+  // Three triangle points and the hull's make at most 32: a hull of 29 points (the cube's
+  // repeated) touches as the cube does, one of 30 is refused.
+  const Matrix4x4 m = At(0, 0.5f, 0);
+  const CollisionTriangle t = apex(2);
+  const u32 sizes[] = {29u, 30u};
+  for (const u32 points : sizes) {
+    Vector4 push{}, contact{};
+    const s32 touched = FUN_00283470(&t, Widened(cube, points, cube->edge_direction_count), &m, &push, &contact);
+    if (touched != (points == 29u ? 1 : 0)) QT_FAIL(points == 29u ? "29 points" : "30 points");
+    if (points == 29u && !Near(contact, P(0, 0.1f, 0), 1e-5f)) QT_FAIL("29 points");
+  }
+  // Across the triangle's plane but beside the triangle: an axis separates them.
+  const Matrix4x4 beside = At(3, 0, 0);
+  Vector4 apart{}, unset{};
+  QT_EXPECT_EQ(FUN_00283470(&right, cube, &beside, &apart, &unset), 0);
+  // Too many axes to search: no axis chosen, touching with the contact left unset.
+  Vector4 push{}, contact{};
+  QT_ASSERT_EQ(FUN_00283470(&t, Widened(cube, 8, 85), &m, &push, &contact), 1);
+  QT_EXPECT_EQ(contact.x, -gm::kLargeFloat);
+  QT_EXPECT_EQ(contact.y, -gm::kLargeFloat);
+}
+
+namespace {
+
+// v turned by `angle` radians about the unit axis u.
+Vector4 TurnedAbout(Vector4 v, Vector4 u, f32 angle) {
+  const f32 c = __builtin_cosf(angle), s = __builtin_sinf(angle), d = (u.x * v.x + u.y * v.y + u.z * v.z) * (1 - c);
+  const Vector4 x{u.y * v.z - u.z * v.y, u.z * v.x - u.x * v.z, u.x * v.y - u.y * v.x, 0.0f};
+  return Vector4{v.x * c + x.x * s + u.x * d, v.y * c + x.y * s + u.y * d, v.z * c + x.z * s + u.z * d, 0.0f};
+}
+
+// The cube's frame turned an eighth about z (when `diamond`), then by `tilt` about `u`, placed
+// so that its local point `corner` lands on `at`.
+Matrix4x4 TiltedAt(bool diamond, Vector4 u, f32 tilt, Vector4 corner, Vector4 at) {
+  Matrix4x4 m = At(0, 0, 0);
+  const Vector4 z{0.0f, 0.0f, 1.0f, 0.0f};
+  for (s32 i = 0; i < 3; ++i) {
+    Vector4 e{i == 0 ? 1.0f : 0.0f, i == 1 ? 1.0f : 0.0f, i == 2 ? 1.0f : 0.0f, 0.0f};
+    if (diamond) e = TurnedAbout(e, z, 0.78539816f);
+    e = TurnedAbout(e, u, tilt);
+    m.m[4 * i] = e.x, m.m[4 * i + 1] = e.y, m.m[4 * i + 2] = e.z;
+  }
+  Vector4 placed;
+  TransformVector_(&m, &corner, &placed);
+  m.m[12] = at.x - placed.x, m.m[13] = at.y - placed.y, m.m[14] = at.z - placed.z;
+  return m;
+}
+
+}  // namespace
+
+QT_TEST(HullContacts, ATriangleEdgeTheTiltedHullEdgeCrosses) {
+  // The hull's edge leans along the triangle's edge it crosses, so that its point nearest that
+  // edge is where it meets the triangle's plane, and nearer another edge it would be elsewhere:
+  // the edge facing the push is the one opposite the triangle's lowest vertex along it.
+  CollisionHull* cube = Box(P(-0.5f, -0.5f, -0.5f), P(0.5f, 0.5f, 0.5f));
+  CollisionTriangle right{};
+  right.points[0] = P(0, 0, 0);
+  right.points[1] = P(2, 0, 0);
+  right.points[2] = P(0, 2, 0);
+  const f32 h = 0.70710677f, tilt = 0.5235988f;  // 30 degrees
+  struct Case {
+    const char* label;
+    Matrix4x4 m;
+    Vector4 push, contact;
+  };
+  const Case cases[] = {
+      {"across A-B (C lowest)", TiltedAt(true, P(0, 1, 0), tilt, P(0.5f, 0.5f, 0), P(1, 0.1f, 0)), P(0, -0.1f, 0),
+       P(1, 0, 0)},
+      {"across A-C (B lowest)", TiltedAt(true, P(1, 0, 0), tilt, P(0.5f, -0.5f, 0), P(0.1f, 1, 0)), P(-0.1f, 0, 0),
+       P(0, 1, 0)},
+      {"across B-C (A lowest)", TiltedAt(false, P(h, h, 0), tilt, P(-0.5f, -0.5f, 0), P(0.95f, 0.95f, 0)),
+       P(0.05f, 0.05f, 0), P(1, 1, 0)},
+  };
+  for (const Case& c : cases) {
+    Vector4 push{}, contact{};
+    if (FUN_00283470(&right, cube, &c.m, &push, &contact) != 1) QT_FAIL(c.label);
+    if (!Near(push, c.push, 1e-4f)) QT_FAIL(c.label);
+    if (!Near(contact, c.contact, 1e-4f)) QT_FAIL(c.label);
   }
 }
