@@ -5,6 +5,9 @@
 #include "game/flow/save_messages.h"
 #include "game/guest_map.h"
 #include "game/libc/string.h"
+#include "game/loading/memory_file_table.h"
+#include "game/loading/reader_storage.h"
+#include "game/loading/stream_file.h"
 #include "game/testkit/builders.h"
 #include "game/testkit/qtest.h"
 
@@ -26,6 +29,22 @@ void ForgetContextTold() {
   ResetSaveMessageIds();
 }
 bool ContextTold() { return qr::guest::SaveMessageIds()[1] == 39; }
+
+// The bytes the game heap's cache hands out for the item at `p` (its page's size class), 0 outside
+// the cache's pages.
+u32 ItemBytes(const void* p) {
+  const AllocatorCache& cache = GetHeapManager_()->cache;
+  const u32 a = GuestAddress(p);
+  if (a < cache.pages || (a - cache.pages) / kCachePageSize >= cache.page_count) return 0;
+  return GuestPointer<CachePage>(cache.records + (a - cache.pages) / kCachePageSize * 32)->item_size;
+}
+// The same for a block of `bytes` asked for now.
+u32 BlockBytes(u32 bytes) {
+  void* block = MemoryAllocate2(bytes);
+  const u32 n = ItemBytes(block);
+  MemoryDeallocate2_(block);
+  return n;
+}
 
 char* GuestText(const char* text) {
   const u32 n = static_cast<u32>(strlen(text));
@@ -63,6 +82,18 @@ QT_TEST(GameLanguages, SpeechAndTextLanguages) {
   QT_EXPECT_EQ(qr::guest::CurrentTextTable(), 0x103u);
 }
 
+// A language past the five has no tables: the current ones stay, and the context is told.
+QT_TEST(GameLanguages, ALanguagePastTheTableKeepsTheCurrentTables) {
+  FiveLanguages();
+  SetGameLanguage(2);
+  ForgetContextTold();
+  SetGameLanguage(5);
+  QT_EXPECT_EQ(TextLanguage(), 5u);
+  QT_EXPECT_EQ(qr::guest::CurrentTextTable(), 0x102u);
+  QT_EXPECT_EQ(qr::guest::ScriptTexts(), 0x202u);
+  QT_EXPECT_TRUE(ContextTold());
+}
+
 // With no languages the current tables stay and the context is not told.
 QT_TEST(GameLanguages, NoLanguages) {
   FiveLanguages();
@@ -97,7 +128,8 @@ QT_TEST(GameLanguages, HostChoiceApplied) {
 
 // Each line end (CR LF and LF CR as one) ends a line with NULs; a line starts right after the
 // previous line end, so an empty line gets an empty entry and no entry points past the text; the
-// text after the last line end gets none.
+// text after the last line end gets none. The table is one word a line end (one word when there is
+// none): its block is the size class of that many words.
 QT_TEST(GameLanguages, LineTables) {
   FiveLanguages();
   struct Case {
@@ -120,6 +152,7 @@ QT_TEST(GameLanguages, LineTables) {
     if (qr::guest::ScriptTextCount() != c.lines) QT_FAIL(c.label);
     const u32* table = GuestPointer<u32>(qr::guest::ScriptTexts());
     if (GuestPointer<u32>(qr::guest::ScriptTextTables())[2] != qr::guest::ScriptTexts()) QT_FAIL(c.label);
+    if (ItemBytes(table) != BlockBytes(4 * (c.lines != 0 ? c.lines : 1))) QT_FAIL(c.label);
     for (u32 k = 0; k < c.lines; ++k) {
       if (table[k] < GuestAddress(text) || table[k] > GuestAddress(text) + n) QT_FAIL(c.label);
       if (strcmp(GuestPointer<const char>(table[k]), c.starts[k]) != 0) QT_FAIL(c.label);
@@ -158,4 +191,81 @@ QT_TEST(GameLanguages, LoadingWithNothingToRead) {
   QT_EXPECT_EQ(*reinterpret_cast<u32*>(controller + 4), 0u);
   QT_EXPECT_EQ(qr::guest::CurrentTextTable(), 0x103u);
   QT_EXPECT_TRUE(ContextTold());
+}
+
+namespace {
+
+bool Holds(const char* line, const char* part) {
+  const size_t n = strlen(part);
+  for (const char* p = line; *p != 0; ++p) {
+    if (strncmp(p, part, n) == 0) return true;
+  }
+  return n == 0;
+}
+
+// The notices said since the calls were cleared that hold both `a` and `b`.
+u32 NoticesWith(const char* a, const char* b) {
+  u32 n = 0;
+  for (u32 i = 0; i < qt::Calls("orve_system_kputs"); ++i) {
+    const char* line = GuestPointer<const char>(static_cast<u32>(qt::CallArg("orve_system_kputs", i, 0)));
+    if (Holds(line, a) && Holds(line, b)) ++n;
+  }
+  return n;
+}
+
+}  // namespace
+
+// Without a pack, each bank is read from the disc's file of the text language's folder word: the
+// bank's folder under the language prefix, the word, ".txt". A file that is empty, cut by a zero
+// byte or whose last line has no end is read as far as it goes and said once, naming the file; a
+// missing file (or a language without a folder word) leaves its bank's stream word and tables.
+QT_TEST(GameLanguageFiles, EachBankReadFromItsLanguagesFile) {
+  InitStreamSystem(9);
+  ReaderStorage* storage = InitReadersStorage(1);
+  QT_ASSERT_TRUE(storage != nullptr);
+  FileStreamOpenArchive(storage->stream, "cdrom0:\\ZORBI6\\ZORBI", 1, storage);
+  memcpy(qr::guest::LanguageFolderPrefix(), "Language\\", 10);
+  const char* words[5] = {"English", "Empty", "Zeroed", "Cut", nullptr};
+  u32* folders = static_cast<u32*>(MemoryAllocate(20));
+  for (u32 i = 0; i < 5; ++i) folders[i] = words[i] != nullptr ? GuestAddress(GuestText(words[i])) : 0;
+  struct Case {
+    u32 language;
+    s32 lines[2];     // each bank's line count read, -1 when its file is not read
+    const char* first[2];
+    const char* file;  // the file said (its backslashes escaped), with `why`
+    const char* why;
+  };
+  const Case cases[] = {
+      {0, {2, 2}, {"New Game", "Agent one"}, nullptr, nullptr},
+      {1, {0, -1}, {nullptr, nullptr}, "Language\\x5CCode\\x5CEmpty.txt", "the file is empty"},
+      {2, {1, -1}, {"One", nullptr}, "Language\\x5CCode\\x5CZeroed.txt", "a zero byte inside"},
+      {3, {-1, 1}, {nullptr, "Agent one"}, "Language\\x5CAgentLab\\x5CCut.txt", "its last line has no line end"},
+      {4, {-1, -1}, {nullptr, nullptr}, nullptr, nullptr},
+  };
+  for (const Case& c : cases) {
+    InitAGlobalRelatedToLanguages(5, GuestAddress(folders));
+    SetGameLanguages(c.language, c.language);
+    qr::guest::TextLineCount() = 77;
+    qr::guest::ScriptTextCount() = 77;
+    u8* controller = qt::NewBlock(16);
+    qt::ClearCalls();
+    GameController_LoadTexts(controller);
+    const u32 counts[2] = {qr::guest::TextLineCount(), qr::guest::ScriptTextCount()};
+    const u32 tables[2] = {qr::guest::TextTables(), qr::guest::ScriptTextTables()};
+    const u32 current[2] = {qr::guest::CurrentTextTable(), qr::guest::ScriptTexts()};
+    for (u32 bank = 0; bank < 2; ++bank) {
+      const u32 stream = reinterpret_cast<u32*>(controller)[bank];
+      const u32 table = GuestPointer<u32>(tables[bank])[c.language];
+      if (c.lines[bank] < 0) {
+        if (stream != 0 || table != 0 || counts[bank] != 77) QT_FAIL(words[c.language] ? words[c.language] : "none");
+        continue;
+      }
+      if (stream == 0 || table == 0 || current[bank] != table) QT_FAIL(words[c.language]);
+      if (counts[bank] != static_cast<u32>(c.lines[bank])) QT_FAIL(words[c.language]);
+      if (c.first[bank] != nullptr && strcmp(GuestPointer<const char>(GuestPointer<u32>(table)[0]), c.first[bank]) != 0)
+        QT_FAIL(words[c.language]);
+    }
+    QT_EXPECT_EQ(NoticesWith("[quillrun] loading: ", ""), c.file != nullptr ? 1u : 0u);
+    if (c.file != nullptr) QT_EXPECT_EQ(NoticesWith(c.file, c.why), 1u);
+  }
 }
