@@ -5,6 +5,7 @@
 #include "game/flow/save_messages.h"
 #include "game/guest_map.h"
 #include "game/libc/string.h"
+#include "game/loading/binary_reader.h"
 #include "game/loading/memory_file_table.h"
 #include "game/loading/reader_storage.h"
 #include "game/loading/stream_file.h"
@@ -54,6 +55,30 @@ char* GuestText(const char* text) {
 }
 
 }  // namespace
+
+// The set-up's two arrays hold a word a language, every one zeroed over what the heap gave back,
+// and it returns the second; with no room for them there are no languages.
+QT_TEST(GameLanguages, TheSetUpsArrays) {
+  void* stale[2] = {MemoryAllocate2(20), MemoryAllocate2(20)};
+  for (void* block : stale) memset(block, 0xA5, 20);
+  MemoryDeallocate2_(stale[1]);
+  MemoryDeallocate2_(stale[0]);
+  QT_EXPECT_EQ(InitAGlobalRelatedToLanguages(5, 0x1230), qr::guest::ScriptTextTables());
+  QT_EXPECT_EQ(qr::guest::GlobalLanguagesAmount(), 5u);
+  QT_EXPECT_EQ(qr::guest::LanguageFolders(), 0x1230u);
+  const u32 arrays[2] = {qr::guest::TextTables(), qr::guest::ScriptTextTables()};
+  for (u32 array : arrays) {
+    QT_ASSERT_NE(array, 0u);
+    QT_EXPECT_EQ(ItemBytes(GuestPointer<void>(array)), BlockBytes(20));
+    for (u32 i = 0; i < 5; ++i) QT_EXPECT_EQ(GuestPointer<u32>(array)[i], 0u);
+  }
+  QT_EXPECT_TRUE(GuestPointer<void>(arrays[0]) == stale[0] || GuestPointer<void>(arrays[1]) == stale[0]);
+
+  InitAGlobalRelatedToLanguages(0x08000000u, 0);  // 512 MiB a bank: refused
+  QT_EXPECT_EQ(qr::guest::GlobalLanguagesAmount(), 0u);
+  QT_EXPECT_EQ(qr::guest::TextTables(), 0u);
+  QT_EXPECT_EQ(qr::guest::ScriptTextTables(), 0u);
+}
 
 QT_TEST(GameLanguages, ConsoleLanguages) {
   const s32 console[] = {0, 1, 2, 3, 4, 5, 6, 7, -1};
@@ -193,6 +218,62 @@ QT_TEST(GameLanguages, LoadingWithNothingToRead) {
   QT_EXPECT_TRUE(ContextTold());
 }
 
+// A host pack's text of n bytes (n from 1 to just under 16 MiB) is read into a stream of its own:
+// a block of n + 1 bytes aligned to 64 that the stream owns and may not grow, the text's bytes,
+// then a NUL at byte n. A size of 0, a negative one or one of 16 MiB and more reads the disc's file
+// instead (here none: no folder words).
+QT_TEST(GameLanguages, PackTextsReadIntoStreamsOfTheirOwn) {
+  struct Case {
+    const char* label;
+    s32 sizes[2];
+    const char* texts[2];
+    u32 lines[2];  // 0xFF: the bank is not read
+  };
+  const Case cases[] = {
+      {"both packs", {12, 10}, {"Start\r\nQuit\n", "Agent\nrest"}, {2, 1}},
+      {"no bank 1 pack", {6, 0}, {"\n\nA\nB\n", nullptr}, {4, 0xFF}},
+      {"sizes refused", {0x01000000, -1}, {nullptr, nullptr}, {0xFF, 0xFF}},
+      {"just under 16 MiB refused by the heap", {0x00FFFFFF, 3}, {nullptr, "X\nY"}, {0xFF, 1}},
+  };
+  qt::Fake("orve_system_language_text_size");
+  qt::Fake("orve_system_language_text");
+  for (const Case& c : cases) {
+    InitAGlobalRelatedToLanguages(5, 0);
+    SetGameLanguages(1, 1);
+    qr::guest::TextLineCount() = 0xFF;
+    qr::guest::ScriptTextCount() = 0xFF;
+    u8* controller = qt::NewBlock(16);
+    qt::ClearCalls();
+    for (u32 bank = 0; bank < 2; ++bank) {
+      qt::Answer("orve_system_language_text_size", static_cast<u64>(static_cast<u32>(c.sizes[bank])));
+      if (c.texts[bank] != nullptr)
+        qt::AnswerWith("orve_system_language_text", 0, 1, c.texts[bank], static_cast<u32>(c.sizes[bank]));
+    }
+    GameController_LoadTexts(controller);
+    const u32 counts[2] = {qr::guest::TextLineCount(), qr::guest::ScriptTextCount()};
+    u32 copies = 0;
+    for (u32 bank = 0; bank < 2; ++bank) {
+      const auto* reader = GuestPointer<BinaryReader>(reinterpret_cast<u32*>(controller)[bank]);
+      if (counts[bank] != c.lines[bank]) QT_FAIL(c.label);
+      if (c.lines[bank] == 0xFF) {
+        if (reader != nullptr) QT_FAIL(c.label);
+        continue;
+      }
+      const u32 n = static_cast<u32>(c.sizes[bank]);
+      if (reader == nullptr || reader->size != n + 1 || reader->alignment != 64 ||
+          reader->flags != kReaderOwnsBlock || reader->start % 64 != 0 ||
+          GuestPointer<char>(reader->start)[n] != 0)
+        QT_FAIL(c.label);
+      if (qt::CallArg("orve_system_language_text", copies, 0) != bank ||
+          qt::CallArg("orve_system_language_text", copies, 1) != reader->start ||
+          qt::CallArg("orve_system_language_text", copies, 2) != n)
+        QT_FAIL(c.label);
+      ++copies;
+    }
+    QT_EXPECT_EQ(qt::Calls("orve_system_language_text"), copies);
+  }
+}
+
 namespace {
 
 bool Holds(const char* line, const char* part) {
@@ -225,9 +306,10 @@ QT_TEST(GameLanguageFiles, EachBankReadFromItsLanguagesFile) {
   QT_ASSERT_TRUE(storage != nullptr);
   FileStreamOpenArchive(storage->stream, "cdrom0:\\ZORBI6\\ZORBI", 1, storage);
   memcpy(qr::guest::LanguageFolderPrefix(), "Language\\", 10);
-  const char* words[5] = {"English", "Empty", "Zeroed", "Cut", nullptr};
-  u32* folders = static_cast<u32*>(MemoryAllocate(20));
-  for (u32 i = 0; i < 5; ++i) folders[i] = words[i] != nullptr ? GuestAddress(GuestText(words[i])) : 0;
+  // A sixth word past the five languages is never read.
+  const char* words[6] = {"English", "Empty", "Zeroed", "Cut", nullptr, "English"};
+  u32* folders = static_cast<u32*>(MemoryAllocate(24));
+  for (u32 i = 0; i < 6; ++i) folders[i] = words[i] != nullptr ? GuestAddress(GuestText(words[i])) : 0;
   struct Case {
     u32 language;
     s32 lines[2];     // each bank's line count read, -1 when its file is not read
@@ -241,6 +323,7 @@ QT_TEST(GameLanguageFiles, EachBankReadFromItsLanguagesFile) {
       {2, {1, -1}, {"One", nullptr}, "Language\\x5CCode\\x5CZeroed.txt", "a zero byte inside"},
       {3, {-1, 1}, {nullptr, "Agent one"}, "Language\\x5CAgentLab\\x5CCut.txt", "its last line has no line end"},
       {4, {-1, -1}, {nullptr, nullptr}, nullptr, nullptr},
+      {5, {-1, -1}, {nullptr, nullptr}, nullptr, nullptr},
   };
   for (const Case& c : cases) {
     InitAGlobalRelatedToLanguages(5, GuestAddress(folders));
@@ -255,9 +338,9 @@ QT_TEST(GameLanguageFiles, EachBankReadFromItsLanguagesFile) {
     const u32 current[2] = {qr::guest::CurrentTextTable(), qr::guest::ScriptTexts()};
     for (u32 bank = 0; bank < 2; ++bank) {
       const u32 stream = reinterpret_cast<u32*>(controller)[bank];
-      const u32 table = GuestPointer<u32>(tables[bank])[c.language];
+      const u32 table = c.language < 5 ? GuestPointer<u32>(tables[bank])[c.language] : 0;
       if (c.lines[bank] < 0) {
-        if (stream != 0 || table != 0 || counts[bank] != 77) QT_FAIL(words[c.language] ? words[c.language] : "none");
+        if (stream != 0 || table != 0 || counts[bank] != 77) QT_FAIL(c.language < 4 ? words[c.language] : "none");
         continue;
       }
       if (stream == 0 || table == 0 || current[bank] != table) QT_FAIL(words[c.language]);
