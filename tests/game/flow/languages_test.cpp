@@ -7,6 +7,7 @@
 #include "game/libc/string.h"
 #include "game/loading/binary_reader.h"
 #include "game/loading/memory_file_table.h"
+#include "game/loading/music_bank.h"
 #include "game/loading/reader_storage.h"
 #include "game/loading/stream_file.h"
 #include "game/testkit/builders.h"
@@ -103,6 +104,7 @@ QT_TEST(GameLanguages, SpeechAndTextLanguages) {
     QT_EXPECT_TRUE(ContextTold());
   }
   SetGameLanguage(3);
+  QT_EXPECT_EQ(qr::guest::CurrentLanguageIndex(), 3u);
   QT_EXPECT_EQ(TextLanguage(), 3u);
   QT_EXPECT_EQ(qr::guest::CurrentTextTable(), 0x103u);
 }
@@ -294,6 +296,16 @@ u32 NoticesWith(const char* a, const char* b) {
   return n;
 }
 
+// The disc's archive open for reading files, and the language prefix its text files lie under.
+bool OpenTheDisc() {
+  InitStreamSystem(9);
+  ReaderStorage* storage = InitReadersStorage(1);
+  if (storage == nullptr) return false;
+  FileStreamOpenArchive(storage->stream, "cdrom0:\\ZORBI6\\ZORBI", 1, storage);
+  memcpy(qr::guest::LanguageFolderPrefix(), "Language\\", 10);
+  return true;
+}
+
 }  // namespace
 
 // Without a pack, each bank is read from the disc's file of the text language's folder word: the
@@ -301,11 +313,7 @@ u32 NoticesWith(const char* a, const char* b) {
 // byte or whose last line has no end is read as far as it goes and said once, naming the file; a
 // missing file (or a language without a folder word) leaves its bank's stream word and tables.
 QT_TEST(GameLanguageFiles, EachBankReadFromItsLanguagesFile) {
-  InitStreamSystem(9);
-  ReaderStorage* storage = InitReadersStorage(1);
-  QT_ASSERT_TRUE(storage != nullptr);
-  FileStreamOpenArchive(storage->stream, "cdrom0:\\ZORBI6\\ZORBI", 1, storage);
-  memcpy(qr::guest::LanguageFolderPrefix(), "Language\\", 10);
+  QT_ASSERT_TRUE(OpenTheDisc());
   // A sixth word past the five languages is never read.
   const char* words[6] = {"English", "Empty", "Zeroed", "Cut", nullptr, "English"};
   u32* folders = static_cast<u32*>(MemoryAllocate(24));
@@ -350,5 +358,49 @@ QT_TEST(GameLanguageFiles, EachBankReadFromItsLanguagesFile) {
     }
     QT_EXPECT_EQ(NoticesWith("[quillrun] loading: ", ""), c.file != nullptr ? 1u : 0u);
     if (c.file != nullptr) QT_EXPECT_EQ(NoticesWith(c.file, c.why), 1u);
+  }
+}
+
+// The host's choice applied: without the refresh flag the voices are set from the speech language's
+// folder word ("Zorbi6\\" and the word) and the texts are not read; with it the texts are read, and
+// the voices set only when the speech language changed. A speech language past the languages, or
+// no folder words, sets no voices.
+QT_TEST(GameLanguageFiles, TheHostsChoiceSetsTextsAndVoices) {
+  QT_ASSERT_TRUE(OpenTheDisc());
+  u32* folders = static_cast<u32*>(MemoryAllocate(24));
+  const char* words[6] = {"English", "German", nullptr, nullptr, nullptr, "German"};
+  for (u32 i = 0; i < 6; ++i) folders[i] = words[i] != nullptr ? GuestAddress(GuestText(words[i])) : 0;
+  qt::Fake("orve_system_language");
+  qt::Fake("orve_system_language_text_bank");
+  struct Case {
+    const char* label;
+    u32 languages;  // the set-up's count
+    bool folder_words;
+    u32 previous;   // the speech language before
+    u32 refresh;
+    bool texts, voices;
+  };
+  // Console language 2 is game language 1 (German speech); the text bank is 0 (English texts).
+  const Case cases[] = {
+      {"no refresh", 5, true, 1, 0, false, true},
+      {"refresh, the same speech", 5, true, 1, 1, true, false},
+      {"refresh, another speech", 5, true, 0, 1, true, true},
+      {"no folder words", 5, false, 0, 0, false, false},
+      {"speech past the languages", 1, true, 0, 0, false, false},
+  };
+  for (const Case& c : cases) {
+    InitAGlobalRelatedToLanguages(c.languages, c.folder_words ? GuestAddress(folders) : 0);
+    qr::guest::CurrentLanguageIndex() = c.previous;
+    u8* controller = qt::NewBlock(16);
+    qr::guest::GameContext() = GuestAddress(controller);
+    auto* voices = reinterpret_cast<MusicBank*>(qr::guest::VoiceBank());
+    voices->header = 0;
+    voices->data_file = -1;
+    qt::SetReturn("orve_system_language", 2);
+    qt::SetReturn("orve_system_language_text_bank", 0);
+    ApplyLanguages(c.refresh);
+    if (qr::guest::CurrentLanguageIndex() != 1) QT_FAIL(c.label);
+    if ((reinterpret_cast<u32*>(controller)[0] != 0) != c.texts) QT_FAIL(c.label);
+    if ((voices->data_file >= 0) != c.voices) QT_FAIL(c.label);
   }
 }

@@ -45,7 +45,7 @@ QR_MODULE_SETUP("HarnessHooks.NoPlayerNoTarget") { Queue({"teleport 1 1 1", "hit
 QR_MODULE_SETUP("*") { qr::test_requests::testing::Reset(); }
 
 // The text files of four languages: whole ones, an empty one, one cut by a zero byte, one whose
-// last line has no end (each bank's file named by the language's folder word).
+// last line has no end (each bank's file named by the language's folder word); German's voices.
 QR_MODULE_SETUP("GameLanguageFiles") {
   std::string index, data;
   qr::fixtures::BuildArchive({{"Language\\Code\\English.txt", "New Game\r\nLoad Game\r\n"},
@@ -55,7 +55,8 @@ QR_MODULE_SETUP("GameLanguageFiles") {
                               {"Language\\AgentLab\\Cut.txt", "Agent one\nAgent"}},
                              &index, &data);
   std::string error;
-  ASSERT_TRUE(qr::testkit::UseDisc({{"ZORBI6/ZORBI.BH", index}, {"ZORBI6/ZORBI.BD", data}},
+  ASSERT_TRUE(qr::testkit::UseDisc({{"ZORBI6/ZORBI.BH", index}, {"ZORBI6/ZORBI.BD", data},
+                                    {"ZORBI6/German.MB", "voice"}},
                                    qr::testkit::StreamLanding::kInstant,
                                    qr::testkit::ImageMaker::kIsoWriter, &error))
       << error;
