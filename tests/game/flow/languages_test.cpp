@@ -107,6 +107,10 @@ QT_TEST(GameLanguages, SpeechAndTextLanguages) {
   QT_EXPECT_EQ(qr::guest::CurrentLanguageIndex(), 3u);
   QT_EXPECT_EQ(TextLanguage(), 3u);
   QT_EXPECT_EQ(qr::guest::CurrentTextTable(), 0x103u);
+  // With one language only language 0 is a text language.
+  InitAGlobalRelatedToLanguages(1, 0);
+  SetGameLanguages(0, 1);
+  QT_EXPECT_EQ(TextLanguage(), 0u);
 }
 
 // A language past the five has no tables: the current ones stay, and the context is told.
@@ -143,7 +147,7 @@ QT_TEST(GameLanguages, HostChoiceApplied) {
     s32 console, bank;
     u32 speech, text;
   };
-  const Case cases[] = {{3, 1, 3, 1}, {4, -1, 2, 2}, {5, 7, 4, 4}};
+  const Case cases[] = {{3, 1, 3, 1}, {4, -1, 2, 2}, {5, 7, 4, 4}, {2, 0, 1, 0}};
   for (const Case& c : cases) {
     qt::SetReturn("orve_system_language", static_cast<u64>(c.console));
     qt::SetReturn("orve_system_language_text_bank", static_cast<u64>(static_cast<u32>(c.bank)));
@@ -151,6 +155,12 @@ QT_TEST(GameLanguages, HostChoiceApplied) {
     QT_EXPECT_EQ(qr::guest::CurrentLanguageIndex(), c.speech);
     QT_EXPECT_EQ(TextLanguage(), c.text);
   }
+  // Even with no languages, -1 is the speech language, as such.
+  InitAGlobalRelatedToLanguages(0, 0);
+  qt::SetReturn("orve_system_language", 4);
+  qt::SetReturn("orve_system_language_text_bank", 0xFFFFFFFFu);
+  ApplyLanguages(0);
+  QT_EXPECT_EQ(TextLanguage(), 2u);
 }
 
 // Each line end (CR LF and LF CR as one) ends a line with NULs; a line starts right after the
@@ -356,6 +366,7 @@ QT_TEST(GameLanguageFiles, EachBankReadFromItsLanguagesFile) {
       if (c.first[bank] != nullptr && strcmp(GuestPointer<const char>(GuestPointer<u32>(table)[0]), c.first[bank]) != 0)
         QT_FAIL(words[c.language]);
     }
+    QT_EXPECT_EQ(reinterpret_cast<u32*>(controller)[2], 0u);  // two banks only
     QT_EXPECT_EQ(NoticesWith("[quillrun] loading: ", ""), c.file != nullptr ? 1u : 0u);
     if (c.file != nullptr) QT_EXPECT_EQ(NoticesWith(c.file, c.why), 1u);
   }
