@@ -370,6 +370,27 @@ QT_TEST(GameLanguageFiles, EachBankReadFromItsLanguagesFile) {
     QT_EXPECT_EQ(NoticesWith("[quillrun] loading: ", ""), c.file != nullptr ? 1u : 0u);
     if (c.file != nullptr) QT_EXPECT_EQ(NoticesWith(c.file, c.why), 1u);
   }
+
+  // English again with pack sizes: a size of 16 MiB reads the disc's file, one just under it is
+  // the pack's (which the heap cannot hold: the bank is not read), a pack of one byte is read.
+  qt::Fake("orve_system_language_text_size");
+  qt::Fake("orve_system_language_text");
+  struct Sizes {
+    s32 sizes[2];
+    u32 lines[2];  // 77: not read
+  };
+  const Sizes packs[] = {{{0x01000000, 0x00FFFFFF}, {2, 77}}, {{1, 0}, {1, 2}}};
+  for (const Sizes& p : packs) {
+    InitAGlobalRelatedToLanguages(5, GuestAddress(folders));
+    SetGameLanguages(0, 0);
+    qr::guest::TextLineCount() = 77;
+    qr::guest::ScriptTextCount() = 77;
+    for (s32 size : p.sizes) qt::Answer("orve_system_language_text_size", static_cast<u32>(size));
+    qt::AnswerWith("orve_system_language_text", 0, 1, "\n", 1);
+    GameController_LoadTexts(qt::NewBlock(16));
+    QT_EXPECT_EQ(qr::guest::TextLineCount(), p.lines[0]);
+    QT_EXPECT_EQ(qr::guest::ScriptTextCount(), p.lines[1]);
+  }
 }
 
 // The host's choice applied: without the refresh flag the voices are set from the speech language's
