@@ -441,3 +441,106 @@ QT_TEST(SaveDialogue, ACompletedSaveIsPassedToTheFlowOnce) {
     QT_EXPECT_EQ(waited, c.seen ? 0 : 777);
   }
 }
+
+namespace {
+
+constexpr u32 kNone = 0xFF;  // no kind asked, or the dialogue finished
+
+// The answer to message `message` of a dialogue of type `type` taken: the kind it asks the device
+// for (and its argument), the message it puts up, or the end it comes to, over a present,
+// formatted card.
+struct AnswerCase {
+  u32 type, message, answer;
+  u32 chosen;      // the row's slot (bits 20-23)
+  u32 taken;       // the slot chosen before (bits 24-27)
+  u32 second;      // the second word before
+  u32 kind, argument;  // kNone: nothing asked
+  u32 shown;       // the message on show after
+  u32 ended;       // kNone: not finished, else the end's first argument (the second is 0)
+  u32 slot;        // the second word's slot after
+};
+
+void TakeAnswerCase(Dialogue& d, const AnswerCase& c, u32 row) {
+  d.code->word = c.type | (c.type << kLastTypeShift) | (c.message << kMessageShift) |
+                 (c.answer << kAnswerShift) | (c.chosen << kChosenShift) | (c.taken << kTakenSlotShift);
+  d.code->second = c.second;
+  SaveDevice& device = d.manager->device;
+  device.word = (device.word & ~((0xFu << save_device_word::kArgumentShift) |
+                                 (0xFu << save_device_word::kRequestedShift))) |
+                (save_device_word::kNoRequest << save_device_word::kRequestedShift);
+  SaveCode::TakeAnswer(d.code);
+  const u32 requested = (device.word >> save_device_word::kRequestedShift) & 0xFu;
+  const u32 argument = (device.word >> save_device_word::kArgumentShift) & 0xFu;
+  bool right = requested == (c.kind == kNone ? save_device_word::kNoRequest : c.kind);
+  if (c.kind == save_kind::kWriteBank || c.kind == save_kind::kReadBank) right = right && argument == c.argument;
+  right = right && SaveCodeMessage(d.code) == c.shown && ((d.code->word >> kAnswerShift) & 0xFu) == 0;
+  right = right && ((d.code->word >> kChosenShift) & 0xFu) == c.chosen;  // the row's slot stays
+  if (c.message == 11 || c.message == 12) right = right && ((d.code->word >> kTakenSlotShift) & 0xFu) == c.chosen;
+  else right = right && ((d.code->word >> kTakenSlotShift) & 0xFu) == c.taken;
+  right = right && (d.code->second & kSecondSlot) == c.slot;
+  if (c.ended == kNone) {
+    right = right && SaveCodeType(d.code) == c.type && (d.code->second & kSecondEnded) == 0;
+  } else {
+    right = right && SaveCodeType(d.code) == 0 && LastType(d.code) == c.type &&
+            ((d.code->second & kSecondEnded) != 0) == (c.ended != 0) && !Completed(d.code);
+  }
+  if (!right) {
+    char label[] = "row 00";
+    label[4] = static_cast<char>('0' + row / 10);
+    label[5] = static_cast<char>('0' + row % 10);
+    QT_FAIL(label);
+  }
+}
+
+}  // namespace
+
+// Every answer to every message of the saves and the load, taken at once (no card work between).
+QT_TEST(SaveDialogue, AnswersAskTheNextStep) {
+  using namespace save_answer;
+  using namespace save_dialogue;
+  using namespace save_kind;
+  const u32 bit5 = kSecondRewriteAll;
+  static const AnswerCase cases[] = {
+      // the first choice
+      {kStartUpCheck, 1, kFirst, 0, 0, 0, kCheck, 0, 0, kNone, 0},
+      {kStartUpCheck, 2, kFirst, 0, 0, 0, kCheck, 0, 0, kNone, 0},
+      {kNewGame, 3, kFirst, 0, 0, 0, kCreate, 0, 0, kNone, 0},
+      {kSaveFromPause, 4, kFirst, 0, 0, 0, kNone, 0, 0, kNone, 0},
+      {kSaveFromPause, 5, kFirst, 0, 0, 0, kNone, 0, 6, kNone, 0},
+      {kSaveFromPause, 6, kFirst, 0, 0, 0, kFormat, 0, 0, kNone, 0},
+      {kLoad, 7, kFirst, 0, 0, 0, kNone, 0, 0, kNone, 0},
+      {kSaveFromPause, 9, kFirst, 5, 2, 0, kWriteBank, 2, 0, kNone, 2},
+      {kSaveFromPause, 9, kFirst, 5, 3, bit5 | 1, kReadFolder, 0, 0, kNone, 3},
+      {kSaveFromPause, 10, kFirst, 0, 0, 0, kWaitThenGiveUp, 0, 0, kNone, 0},
+      {kLoad, 12, kFirst, 3, 0, 0, kReadBank, 3, 0, kNone, 0},
+      {kSaveFromPause, 13, kFirst, 0, 0, 0, kMeasure, 0, 0, kNone, 0},
+      {kNewGame, 14, kFirst, 0, 0, 0, kMeasure, 0, 0, kNone, 0},
+      {kLoad, 15, kFirst, 0, 0, 0, kMeasure, 0, 0, kNone, 0},
+      {kLoad, 16, kFirst, 0, 0, 0, kNone, 0, 0, kNone, 0},
+      // the second choice: only for messages 3 to 15
+      {kStartUpCheck, 2, kSecond, 0, 0, 0, kNone, 0, 0, kNone, 0},
+      {kNewGame, 3, kSecond, 0, 0, 0, kNone, 0, 10, kNone, 0},
+      {kSaveFromPause, 6, kSecond, 0, 0, 0, kNone, 0, 5, kNone, 0},
+      {kSaveFromPause, 8, kSecond, 0, 0, 0, kNone, 0, 10, kNone, 0},
+      {kSaveFromPause, 9, kSecond, 0, 0, 0, kNone, 0, 11, kNone, 0},
+      {kSaveFromPause, 10, kSecond, 0, 0, 0, kMeasure, 0, 0, kNone, 0},
+      {kLoad, 10, kSecond, 0, 0, 0, kMeasure, 0, 0, kNone, 0},
+      {kSaveFromPause, 15, kSecond, 0, 0, 0, kNone, 0, 10, kNone, 0},
+      {kLoad, 3, kSecond, 0, 0, 0, kNone, 0, 0, 0, 0},
+      {kLoad, 15, kSecond, 0, 0, 0, kNone, 0, 0, 0, 0},
+      {kSaveFromPause, 16, kSecond, 0, 0, 0, kNone, 0, 0, kNone, 0},
+      // cancel: messages 1 to 8 and 11 to 15 end the dialogue, 9 and 10 stay up
+      {kStartUpCheck, 1, kCancel, 0, 0, 0, kNone, 0, 0, 1, 0},
+      {kSaveFromPause, 8, kCancel, 0, 0, 0, kNone, 0, 0, 1, 0},
+      {kSaveFromPause, 9, kCancel, 0, 0, 0, kNone, 0, 9, kNone, 0},
+      {kSaveFromPause, 10, kCancel, 0, 0, 0, kNone, 0, 10, kNone, 0},
+      {kSaveFromPause, 11, kCancel, 0, 0, 0, kNone, 0, 0, 1, 0},
+      {kLoad, 15, kCancel, 0, 0, 0, kNone, 0, 0, 1, 0},
+      {kLoad, 0, kCancel, 0, 0, 0, kNone, 0, 0, kNone, 0},
+      {kLoad, 16, kCancel, 0, 0, 0, kNone, 0, 0, kNone, 0},
+      // no answer (4 is none of the three)
+      {kLoad, 7, 4, 0, 0, 0, kNone, 0, 0, kNone, 0},
+  };
+  Dialogue d = NewDialogue();
+  for (u32 i = 0; i < sizeof cases / sizeof cases[0]; ++i) TakeAnswerCase(d, cases[i], i);
+}
