@@ -544,3 +544,99 @@ QT_TEST(SaveDialogue, AnswersAskTheNextStep) {
   Dialogue d = NewDialogue();
   for (u32 i = 0; i < sizeof cases / sizeof cases[0]; ++i) TakeAnswerCase(d, cases[i], i);
 }
+
+namespace {
+
+// A finished kind `kind` reacted to by a dialogue of type `type`: the kind it asks next, the
+// message it puts up, or its end (ended, completed).
+struct DoneCase {
+  u32 type, kind;
+  u32 second;          // the second word before
+  u32 taken;           // the slot chosen at the load's slot choice (bits 24-27)
+  u32 next, argument;  // kNone: nothing asked
+  u32 shown;
+  u32 ended;           // kNone: not finished, else the end's arguments: bit 0 ended, bit 1 completed
+  u32 second_after;    // the second word after (its slot and bit 5)
+};
+
+void ReactTo(Dialogue& d, const DoneCase& c, u32 row) {
+  d.code->word = c.type | (c.type << kLastTypeShift) | (c.taken << kTakenSlotShift) | kCompleted;
+  d.code->second = c.second;
+  SaveDevice& device = d.manager->device;
+  device.word = (device.word & ~((0xFu << save_device_word::kArgumentShift) |
+                                 (0xFu << save_device_word::kRequestedShift))) |
+                (save_device_word::kNoRequest << save_device_word::kRequestedShift);
+  CallClassTableAt(d.code, SaveCode::kTableWord, save_code_slot::kOperationDone, c.kind);
+  const u32 requested = (device.word >> save_device_word::kRequestedShift) & 0xFu;
+  const u32 argument = (device.word >> save_device_word::kArgumentShift) & 0xFu;
+  bool right = requested == (c.next == kNone ? save_device_word::kNoRequest : c.next);
+  if (c.next == save_kind::kWriteBank) right = right && argument == c.argument;
+  right = right && SaveCodeMessage(d.code) == c.shown;
+  right = right && (d.code->second & (kSecondSlot | kSecondRewriteAll)) == c.second_after;
+  if (c.ended == kNone) {
+    right = right && SaveCodeType(d.code) == c.type && (d.code->second & kSecondEnded) == 0;
+  } else {
+    right = right && SaveCodeType(d.code) == 0 && LastType(d.code) == c.type &&
+            ((d.code->second & kSecondEnded) != 0) == ((c.ended & 1u) != 0) &&
+            Completed(d.code) == ((c.ended & 2u) != 0);
+  }
+  if (!right) {
+    char label[] = "row 00";
+    label[4] = static_cast<char>('0' + row / 10);
+    label[5] = static_cast<char>('0' + row % 10);
+    QT_FAIL(label);
+  }
+}
+
+}  // namespace
+
+// The reactions to each finished kind on a present, formatted card with room for a save: first
+// with no save of the game on it, then with one. (A quiet check keeps the completion it began
+// with: here set.)
+QT_TEST(SaveDialogue, ReactionsToAFinishedKind) {
+  using namespace save_dialogue;
+  using namespace save_kind;
+  const u32 bit5 = kSecondRewriteAll;
+  static const DoneCase without_save[] = {
+      {kStartUpCheck, 0, 0, 0, kMeasure, 0, 0, kNone, 0},
+      {kStartUpCheck, kCheck, 0, 0, kMeasure, 0, 0, kNone, 0},
+      {kStartUpCheck, kMeasure, 0, 0, kNone, 0, 0, 1, 0},
+      {kQuietCheck, kCheck, 0, 0, kNone, 0, 0, 3, 0},
+      {kNewGame, kFormat, 0, 0, kWaitFormatted, 0, 0, kNone, 0},
+      {kSaveFromPause, kMeasure, bit5, 0, kNone, 0, 3, kNone, bit5},
+      {kSaveFromPause, kCreate, 0, 0, kNone, 0, 11, kNone, 0},
+      {kSaveFromPause, kWrite, bit5 | 2, 0, kWriteBank, 2, 0, kNone, 2},
+      {kSaveFromPause, kWrite, 2, 0, kNone, 0, 11, kNone, 2},
+      {kSaveFromPause, kReadFolder, 1, 0, kNone, 0, 11, kNone, 1},
+      {kSaveFromPause, kFind, 0, 0, kNone, 0, 0, kNone, 0},
+      {kSaveFromPause, kWriteBank, 0, 0, kWaitSaved, 0, 0, kNone, 0},
+      {kSaveFromPause, kReadBank, 0, 0, kNone, 0, 0, kNone, 0},
+      {kNewGame, kWaitFormatted, 0, 0, kCreate, 0, 0, kNone, 0},
+      {kNewGame, kWaitSaved, 0, 0, kNone, 0, 0, 3, 0},
+      {kSaveFromPause, kWaitThenGiveUp, 0, 0, kNone, 0, 0, 0, 0},
+      {kLoad, kMeasure, 0, 0, kNone, 0, 7, kNone, 0},
+      {kLoad, kReadFolder, 0, 0, kNone, 0, 12, kNone, 0},
+      {kLoad, kReadBank, 1, 3, kWaitLoaded, 0, 0, kNone, 3},
+      {kLoad, kWaitLoaded, 0, 0, kNone, 0, 0, 3, 0},
+      {kLoad, kWaitSaved, 0, 0, kNone, 0, 0, kNone, 0},
+      {kAutosave, kWriteBank, 0, 0, kNone, 0, 0, 3, 0},
+      {kAutosave, kWrite, 0, 0, kNone, 0, 0, 3, 0},
+      {kAutosave, kMeasure, 0, 0, kNone, 0, 0, kNone, 0},
+      {kAutosave, kReadFolder, bit5 | 1, 0, kWriteBank, 1, 0, kNone, 1},
+  };
+  Dialogue d = NewDialogue();
+  RunKind(d, kMeasure);
+  for (u32 i = 0; i < sizeof without_save / sizeof without_save[0]; ++i) ReactTo(d, without_save[i], i);
+
+  WriteSave(d, 0);
+  RunKind(d, kMeasure);
+  static const DoneCase with_save[] = {
+      {kStartUpCheck, kMeasure, 0, 0, kNone, 0, 0, 1, 0},
+      {kSaveFromPause, kMeasure, bit5 | 2, 0, kReadFolder, 0, 0, kNone, 2},
+      {kLoad, kMeasure, bit5 | 2, 0, kReadFolder, 0, 0, kNone, 2},
+      {kSaveFromPause, kReadFolder, bit5 | 1, 0, kWriteBank, 1, 0, kNone, 1},
+  };
+  for (u32 i = 0; i < sizeof with_save / sizeof with_save[0]; ++i) ReactTo(d, with_save[i], 50 + i);
+  // The slot written after the header was read again is stamped as a save.
+  QT_EXPECT_EQ(SaveSlotHoldsSave(d.code, 1), 1u);
+}
