@@ -640,3 +640,50 @@ QT_TEST(SaveDialogue, ReactionsToAFinishedKind) {
   // The slot written after the header was read again is stamped as a save.
   QT_EXPECT_EQ(SaveSlotHoldsSave(d.code, 1), 1u);
 }
+
+// A start: the type in bits 0-3 and 4-7, the completion and the end cleared, the rest of the words
+// kept, the delay given to the device; then the type's first step over a present, formatted card.
+QT_TEST(SaveDialogue, EachTypeStartsWithItsFirstStep) {
+  using namespace save_dialogue;
+  using namespace save_kind;
+  struct Case {
+    u32 type;
+    u32 second;  // its slot and bit 5
+    u32 next, argument;
+  };
+  static const Case cases[] = {
+      {0, 0, kNone, 0},
+      {kStartUpCheck, 0, kCheck, 0},
+      {kQuietCheck, 0, kCheck, 0},
+      {kNewGame, 0, kMeasure, 0},
+      {kSaveFromPause, 0, kMeasure, 0},
+      {kLoad, 0, kMeasure, 0},
+      {kAutosave, 3, kWriteBank, 3},
+      {kAutosave, kSecondRewriteAll | 2, kReadFolder, 0},
+      {7, 0, kMeasure, 0},
+      {kLoad | 0x10, 0, kMeasure, 0},  // only the type's four bits count
+  };
+  Dialogue d = NewDialogue();
+  for (const Case& c : cases) {
+    const u32 kept = (9u << kMessageShift) | (5u << kChosenShift) | (2u << kTakenSlotShift) | kCompletionSeen;
+    d.code->word = kept | 0xFFu | kCompleted;
+    d.code->second = c.second | kSecondEnded;
+    SaveDevice& device = d.manager->device;
+    device.word = (device.word & ~((0xFu << save_device_word::kArgumentShift) |
+                                   (0xFu << save_device_word::kRequestedShift))) |
+                  (save_device_word::kNoRequest << save_device_word::kRequestedShift);
+    SaveManagerRequest(d.code, c.type, 123 + static_cast<s32>(c.type));
+    const u32 t = c.type & 0xFu;
+    QT_EXPECT_EQ(device.delay, 123 + static_cast<s32>(c.type));
+    QT_EXPECT_EQ(SaveCodeType(d.code), t);
+    QT_EXPECT_EQ(LastType(d.code), t);
+    QT_EXPECT_FALSE(Completed(d.code));
+    QT_EXPECT_EQ(d.code->word & (0xFFFFF00u | kCompletionSeen),
+                 t != 0 ? kept & ~(0xFFu << kMessageShift) : kept);  // each first ask clears it
+    QT_EXPECT_EQ(d.code->second & kSecondEnded, 0u);
+    QT_EXPECT_EQ(d.code->second & (kSecondSlot | kSecondRewriteAll), c.second);
+    const u32 requested = (device.word >> save_device_word::kRequestedShift) & 0xFu;
+    QT_EXPECT_EQ(requested, c.next == kNone ? save_device_word::kNoRequest : c.next);
+    if (c.next == kWriteBank) QT_EXPECT_EQ((device.word >> save_device_word::kArgumentShift) & 0xFu, c.argument);
+  }
+}
