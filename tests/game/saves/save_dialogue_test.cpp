@@ -687,3 +687,19 @@ QT_TEST(SaveDialogue, EachTypeStartsWithItsFirstStep) {
     if (c.next == kWriteBank) QT_EXPECT_EQ((device.word >> save_device_word::kArgumentShift) & 0xFu, c.argument);
   }
 }
+
+// The pad form's messages: each puts its cursor on the first choice and takes its number of
+// choices from the table (a message without choices keeps the number it had); the message stored is
+// the one given, which the call answers.
+QT_TEST(SaveDialogue, ThePadFormsChoicesForEachMessage) {
+  const u16 choices[17] = {99, 2, 2, 2, 1, 3, 2, 1, 1, 2, 2, 99, 99, 1, 1, 1, 99};
+  Dialogue d = NewDialogue();
+  for (u32 m = 0; m < 17; ++m) {
+    d.pad->choices = 99;
+    d.pad->cursor = 4;
+    QT_EXPECT_EQ(CallClassTableAt(d.code, SaveCode::kTableWord, save_code_slot::kShowChoices, m), m);
+    QT_EXPECT_EQ(SaveCodeMessage(d.code), m);
+    QT_EXPECT_EQ(d.pad->cursor, 0u);
+    QT_EXPECT_EQ(d.pad->choices, choices[m]);
+  }
+}
