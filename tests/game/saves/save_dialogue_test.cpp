@@ -703,3 +703,61 @@ QT_TEST(SaveDialogue, ThePadFormsChoicesForEachMessage) {
     QT_EXPECT_EQ(d.pad->choices, choices[m]);
   }
 }
+
+// A kind that fails (here its card check, with the card gone) in each dialogue type: the message it
+// puts up or the end it comes to; a failed read of the header also marks every file for rewriting.
+QT_TEST(SaveDialogue, AFailedKindInEachType) {
+  using namespace save_dialogue;
+  using namespace save_kind;
+  struct Case {
+    u32 type, kind;
+    u32 shown;
+    bool finished;  // with (0, 0)
+    bool rewrite;   // bit 5 set
+  };
+  static const Case cases[] = {
+      {kStartUpCheck, kCheck, 1, false, false},   {kNewGame, kCheck, 0, true, false},
+      {kQuietCheck, kCheck, 0, true, false},      {kAutosave, kCheck, 0, true, false},
+      {kSaveFromPause, kFormat, 13, false, false}, {kLoad, kFormat, 13, false, false},
+      {kStartUpCheck, kFormat, 13, false, false}, {kSaveFromPause, kMeasure, 4, false, false},
+      {kLoad, kMeasure, 4, false, false},         {kAutosave, kMeasure, 0, true, false},
+      {kStartUpCheck, kMeasure, 0, false, false}, {kSaveFromPause, kReadFolder, 11, false, true},
+      {kLoad, kReadFolder, 15, false, true},      {kAutosave, kReadFolder, 0, true, true},
+      {kQuietCheck, kReadFolder, 0, false, true}, {kNewGame, kCreate, 14, false, false},
+      {kNewGame, kWrite, 14, false, false},       {kSaveFromPause, kFind, 14, false, false},
+      {kSaveFromPause, kWriteBank, 14, false, false}, {kLoad, kReadBank, 15, false, false},
+      {kLoad, kWaitFormatted, 15, false, false},  {kAutosave, kWriteBank, 0, true, false},
+      {kStartUpCheck, kWriteBank, 0, false, false}, {kSaveFromPause, kWaitSaved, 0, false, false},
+      {kLoad, kWaitLoaded, 0, false, false},      {kSaveFromPause, kWaitThenGiveUp, 0, false, false},
+      {0, kMeasure, 0, false, false},
+  };
+  Dialogue d = NewDialogue();
+  SaveDevice& device = d.manager->device;
+  device.slot = 1;  // a card slot the service has no card in
+  device.delay = 0;
+  for (u32 i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
+    const Case& c = cases[i];
+    d.code->word = c.type | (c.type << kLastTypeShift);
+    d.code->second = 0;
+    device.word = (device.word & ~((0xFFFu << save_device_word::kCurrentShift) |
+                                   (save_device_word::kStateMask << save_device_word::kStateShift))) |
+                  (c.kind << save_device_word::kCurrentShift) |
+                  (save_device_word::kNoRequest << save_device_word::kRequestedShift) |
+                  (3u << save_device_word::kStateShift);  // the card check, its wait over
+    QT_EXPECT_EQ(qt::SaveFrame(d.code, &d.clock), 0u);
+    bool right = SaveDeviceStatus(&device) == 1u && SaveCodeMessage(d.code) == c.shown;
+    right = right && ((d.code->second & kSecondRewriteAll) != 0) == c.rewrite;
+    if (c.finished) {
+      right = right && SaveCodeType(d.code) == 0 && LastType(d.code) == c.type &&
+              (d.code->second & kSecondEnded) == 0 && !Completed(d.code);
+    } else {
+      right = right && SaveCodeType(d.code) == c.type;
+    }
+    if (!right) {
+      char label[] = "row 00";
+      label[4] = static_cast<char>('0' + i / 10);
+      label[5] = static_cast<char>('0' + i % 10);
+      QT_FAIL(label);
+    }
+  }
+}
