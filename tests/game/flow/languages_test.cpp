@@ -430,9 +430,16 @@ QT_TEST(GameLanguageFiles, TheHostsChoiceSetsTextsAndVoices) {
     voices->data_file = -1;
     qt::SetReturn("orve_system_language", 2);
     qt::SetReturn("orve_system_language_text_bank", 0);
+    qt::ClearCalls();
     ApplyLanguages(c.refresh);
     if (qr::guest::CurrentLanguageIndex() != 1) QT_FAIL(c.label);
     if ((reinterpret_cast<u32*>(controller)[0] != 0) != c.texts) QT_FAIL(c.label);
     if ((voices->data_file >= 0) != c.voices) QT_FAIL(c.label);
+    // The voice bank's header read names the bank (the disc holds none: said once).
+    if (NoticesWith("\"Zorbi6\\x5CGerman.mh\"", "") != (c.voices ? 1u : 0u)) QT_FAIL(c.label);
+    // The speech language's folder word, none without the words or past the languages.
+    const char* folder = SpeechLanguageFolder();
+    if (c.folder_words && c.languages > 1 ? folder == nullptr || strcmp(folder, "German") != 0 : folder != nullptr)
+      QT_FAIL(c.label);
   }
 }
