@@ -761,3 +761,71 @@ QT_TEST(SaveDialogue, AFailedKindInEachType) {
     }
   }
 }
+
+// The answers that look at the card again, over a card that is gone or not formatted (the
+// device's card state as its last update left it): no card puts message 4 up; an unformatted one
+// the unformatted message of the answer or the type (none for the other types).
+QT_TEST(SaveDialogue, AnswersOverACardGoneOrUnformatted) {
+  using namespace save_answer;
+  using namespace save_dialogue;
+  using namespace save_kind;
+  struct Card {
+    u32 state, formatted;
+    AnswerCase answer;
+  };
+  static const Card cases[] = {
+      {0, 1, {kSaveFromPause, 13, kFirst, 0, 0, 0, kNone, 0, 4, kNone, 0}},
+      {1, 1, {kLoad, 15, kFirst, 0, 0, 0, kNone, 0, 4, kNone, 0}},
+      {3, 1, {kNewGame, 14, kFirst, 0, 0, 0, kNone, 0, 4, kNone, 0}},
+      {2, 0, {kSaveFromPause, 13, kFirst, 0, 0, 0, kNone, 0, 6, kNone, 0}},
+      {2, 0, {kSaveFromPause, 14, kFirst, 0, 0, 0, kNone, 0, 5, kNone, 0}},
+      {2, 2, {kLoad, 15, kFirst, 0, 0, 0, kNone, 0, 7, kNone, 0}},
+      {2, 0, {kNewGame, 10, kSecond, 0, 0, 0, kNone, 0, 5, kNone, 0}},
+      {2, 0, {kSaveFromPause, 10, kSecond, 0, 0, 0, kNone, 0, 5, kNone, 0}},
+      {2, 0, {kLoad, 10, kSecond, 0, 0, 0, kNone, 0, 7, kNone, 0}},
+      {2, 0, {kStartUpCheck, 10, kSecond, 0, 0, 0, kNone, 0, 0, kNone, 0}},
+      {2, 0, {kAutosave, 10, kSecond, 0, 0, 0, kNone, 0, 0, kNone, 0}},
+      {0, 0, {kLoad, 10, kSecond, 0, 0, 0, kNone, 0, 4, kNone, 0}},
+      {2, 1, {kAutosave, 10, kSecond, 0, 0, 0, kMeasure, 0, 0, kNone, 0}},
+  };
+  Dialogue d = NewDialogue();
+  for (u32 i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
+    d.manager->device.info.state = cases[i].state;
+    d.manager->device.info.formatted = cases[i].formatted;
+    TakeAnswerCase(d, cases[i].answer, i);
+  }
+}
+
+// The room for the save, in bytes (unsigned 32-bit): without a save on the card what it needs must
+// fit into the free bytes; with one, into the free bytes and the save's, and a save of the size it
+// needs always fits. The start-up check finishes with room, else asks message 2.
+QT_TEST(SaveDialogue, RoomForTheSaveToTheByte) {
+  Dialogue d = NewDialogue();
+  RunKind(d, save_kind::kMeasure);
+  SaveDevice& device = d.manager->device;
+  const u32 needed = SaveDeviceQuery(&device, save_device_slot::kBytesNeeded);
+  QT_ASSERT_EQ(needed % 1024u, 0u);
+  const u32 n = needed / 1024u;
+  struct Case {
+    s32 save;   // the save's KiB, -1 none
+    u32 free;   // free KiB
+    bool room;
+  };
+  const Case cases[] = {
+      {-1, n, true},          {-1, n - 1, false},   {-1, n + 1, true},
+      {3, n - 3, true},       {3, n - 4, false},    {static_cast<s32>(n), 0, true},
+      {static_cast<s32>(n) - 1, 1, true},           {static_cast<s32>(n) - 1, 0, false},
+      // free bytes and the save's past 32 bits: only the same size fits
+      {static_cast<s32>(n), 0x003FFFFEu, true},     {static_cast<s32>(n) + 1, 0x003FFFFEu, false},
+      {0, n, true},
+  };
+  for (const Case& c : cases) {
+    device.measured = c.save;
+    device.info.free_kilobytes = c.free;
+    d.code->word = save_dialogue::kStartUpCheck | (save_dialogue::kStartUpCheck << kLastTypeShift);
+    d.code->second = 0;
+    CallClassTableAt(d.code, SaveCode::kTableWord, save_code_slot::kOperationDone, save_kind::kMeasure);
+    QT_EXPECT_EQ(SaveCodeMessage(d.code), c.room ? 0u : 2u);
+    QT_EXPECT_EQ(SaveCodeType(d.code), c.room ? 0u : save_dialogue::kStartUpCheck);
+  }
+}
