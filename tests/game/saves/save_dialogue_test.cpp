@@ -5,6 +5,7 @@
 // card, and the answer and completion hand-overs.
 #include "game/core/heap.h"
 #include "game/core/virtual_call.h"
+#include "game/flow/flow_states.h"
 #include "game/flow/save_device.h"
 #include "game/flow/save_dialogue.h"
 #include "game/flow/save_manager.h"
@@ -828,4 +829,41 @@ QT_TEST(SaveDialogue, RoomForTheSaveToTheByte) {
     QT_EXPECT_EQ(SaveCodeMessage(d.code), c.room ? 0u : 2u);
     QT_EXPECT_EQ(SaveCodeType(d.code), c.room ? 0u : save_dialogue::kStartUpCheck);
   }
+}
+
+// A load whose slot names a chunk the disc's archive lacks (here: no chunk name at all) is refused
+// as an unreadable slot, with a line naming it; with a chunk name, or with no game controller to
+// hold one, the load goes on (no archive is open: every chunk is taken as there).
+QT_TEST(SaveDialogue, ALoadOfAChunkTheDiscLacksIsRefused) {
+  struct Case {
+    bool controller;
+    const char* chunk;
+    bool refused;
+  };
+  static const Case cases[] = {{false, nullptr, false}, {true, "", true}, {true, nullptr, true}, {true, "Level", false}};
+  Dialogue d = NewDialogue();
+  u8* controller = qt::KitSaveController(d.manager);
+  for (const Case& c : cases) {
+    qr::guest::GameContext() = c.controller ? GuestAddress(controller) : 0;
+    GameString* name = &ControllerDescription(controller)->chunk_name;
+    *name = GameString{};
+    if (c.chunk != nullptr) CopyToString(name, c.chunk);
+    d.code->word = save_dialogue::kLoad | (save_dialogue::kLoad << kLastTypeShift) | (2u << kTakenSlotShift);
+    d.code->second = 0;
+    SaveDevice& device = d.manager->device;
+    device.word = (device.word & ~(0xFu << save_device_word::kRequestedShift)) |
+                  (save_device_word::kNoRequest << save_device_word::kRequestedShift);
+    qt::ClearCalls();
+    CallClassTableAt(d.code, SaveCode::kTableWord, save_code_slot::kOperationDone, save_kind::kReadBank);
+    const u32 requested = (device.word >> save_device_word::kRequestedShift) & 0xFu;
+    QT_EXPECT_EQ(SaveCodeMessage(d.code), c.refused ? 15u : 0u);
+    QT_EXPECT_EQ(requested, c.refused ? save_device_word::kNoRequest : save_kind::kWaitLoaded);
+    QT_EXPECT_EQ(d.code->second & kSecondSlot, c.refused ? 0u : 2u);
+    QT_EXPECT_EQ(qt::Calls("orve_system_kputs"), c.refused ? 1u : 0u);
+    if (c.refused) {
+      const char* line = GuestPointer<const char>(static_cast<u32>(qt::CallArg("orve_system_kputs", 0, 0)));
+      QT_EXPECT_EQ(strncmp(line, "[quillrun] saves: the save names the chunk \"\", which the disc", 61), 0);
+    }
+  }
+  qr::guest::GameContext() = 0;
 }
