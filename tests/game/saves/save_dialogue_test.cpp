@@ -352,7 +352,8 @@ QT_TEST(SaveDialogue, FailedCardJobsBecomeMessagesOrEndTheAutosave) {
     u32 type;
     u32 message;  // 0: the dialogue ended
   };
-  static const Case cases[] = {{save_dialogue::kSaveFromPause, 14}, {save_dialogue::kAutosave, 0}};
+  static const Case cases[] = {
+      {save_dialogue::kSaveFromPause, 14}, {save_dialogue::kLoad, 15}, {save_dialogue::kAutosave, 0}};
   for (const Case& c : cases) {
     Dialogue d = NewDialogue();
     Start(d, c.type);
