@@ -868,3 +868,26 @@ QT_TEST(SaveDialogue, ALoadOfAChunkTheDiscLacksIsRefused) {
   }
   qr::guest::GameContext() = 0;
 }
+
+// The start-up check's reaction over a card that is gone (message 1) or not formatted (it ends, as
+// it does with room).
+QT_TEST(SaveDialogue, TheStartUpCheckOverACardGoneOrUnformatted) {
+  using namespace save_dialogue;
+  using namespace save_kind;
+  struct Card {
+    u32 state, formatted;
+    DoneCase done;
+  };
+  static const Card cases[] = {
+      {0, 1, {kStartUpCheck, kCheck, 0, 0, kNone, 0, 1, kNone, 0}},
+      {3, 1, {kStartUpCheck, kMeasure, 0, 0, kNone, 0, 1, kNone, 0}},
+      {2, 0, {kStartUpCheck, kCheck, 0, 0, kNone, 0, 0, 1, 0}},
+      {2, 2, {kStartUpCheck, kMeasure, 0, 0, kNone, 0, 0, 1, 0}},
+  };
+  Dialogue d = NewDialogue();
+  for (u32 i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
+    d.manager->device.info.state = cases[i].state;
+    d.manager->device.info.formatted = cases[i].formatted;
+    ReactTo(d, cases[i].done, i);
+  }
+}
