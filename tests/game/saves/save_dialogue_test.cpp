@@ -841,7 +841,8 @@ QT_TEST(SaveDialogue, ALoadOfAChunkTheDiscLacksIsRefused) {
     const char* chunk;
     bool refused;
   };
-  static const Case cases[] = {{false, nullptr, false}, {true, "", true}, {true, nullptr, true}, {true, "Level", false}};
+  static const Case cases[] = {{false, nullptr, false}, {true, "", true}, {true, nullptr, true},
+                               {true, "Level", false}, {true, "L", false}};
   Dialogue d = NewDialogue();
   u8* controller = qt::KitSaveController(d.manager);
   for (const Case& c : cases) {
