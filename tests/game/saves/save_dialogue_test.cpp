@@ -794,7 +794,11 @@ QT_TEST(SaveDialogue, AnswersOverACardGoneOrUnformatted) {
   for (u32 i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
     d.manager->device.info.state = cases[i].state;
     d.manager->device.info.formatted = cases[i].formatted;
+    d.pad->cursor = 3;
     TakeAnswerCase(d, cases[i].answer, i);
+    // Nothing shown means no screen touched: the cursor stays.
+    const AnswerCase& a = cases[i].answer;
+    if (a.shown == 0 && a.kind == kNone) QT_EXPECT_EQ(d.pad->cursor, 3u);
   }
 }
 
