@@ -476,7 +476,9 @@ void TakeAnswerCase(Dialogue& d, const AnswerCase& c, u32 row) {
   bool right = requested == (c.kind == kNone ? save_device_word::kNoRequest : c.kind);
   if (c.kind == save_kind::kWriteBank || c.kind == save_kind::kReadBank) right = right && argument == c.argument;
   right = right && SaveCodeMessage(d.code) == c.shown && ((d.code->word >> kAnswerShift) & 0xFu) == 0;
-  right = right && ((d.code->word >> kChosenShift) & 0xFu) == c.chosen;  // the row's slot stays
+  // The row's slot stays, but for the slot choice's, which becomes the chosen slot.
+  const bool choice = c.message == 11 && c.answer == save_answer::kFirst;
+  right = right && ((d.code->word >> kChosenShift) & 0xFu) == (choice ? 0u : c.chosen);
   if (c.message == 11 || c.message == 12) right = right && ((d.code->word >> kTakenSlotShift) & 0xFu) == c.chosen;
   else right = right && ((d.code->word >> kTakenSlotShift) & 0xFu) == c.taken;
   right = right && (d.code->second & kSecondSlot) == c.slot;
@@ -515,6 +517,8 @@ QT_TEST(SaveDialogue, AnswersAskTheNextStep) {
       {kSaveFromPause, 9, kFirst, 5, 3, bit5 | 1, kReadFolder, 0, 0, kNone, 3},
       {kSaveFromPause, 10, kFirst, 0, 0, 0, kWaitThenGiveUp, 0, 0, kNone, 0},
       {kLoad, 12, kFirst, 3, 0, 0, kReadBank, 3, 0, kNone, 0},
+      {kSaveFromPause, 11, kFirst, 1, 0, 0, kWriteBank, 1, 0, kNone, 1},  // an empty slot
+      {kSaveFromPause, 11, kFirst, 4, 0, 0, kNone, 0, 0, kNone, 0},  // past the four slots
       {kSaveFromPause, 13, kFirst, 0, 0, 0, kMeasure, 0, 0, kNone, 0},
       {kNewGame, 14, kFirst, 0, 0, 0, kMeasure, 0, 0, kNone, 0},
       {kLoad, 15, kFirst, 0, 0, 0, kMeasure, 0, 0, kNone, 0},
