@@ -5,6 +5,7 @@
 // card, and the answer and completion hand-overs.
 #include "game/core/heap.h"
 #include "game/core/virtual_call.h"
+#include "game/flow/flow_states.h"
 #include "game/flow/save_device.h"
 #include "game/flow/save_dialogue.h"
 #include "game/flow/save_manager.h"
@@ -351,7 +352,8 @@ QT_TEST(SaveDialogue, FailedCardJobsBecomeMessagesOrEndTheAutosave) {
     u32 type;
     u32 message;  // 0: the dialogue ended
   };
-  static const Case cases[] = {{save_dialogue::kSaveFromPause, 14}, {save_dialogue::kAutosave, 0}};
+  static const Case cases[] = {
+      {save_dialogue::kSaveFromPause, 14}, {save_dialogue::kLoad, 15}, {save_dialogue::kAutosave, 0}};
   for (const Case& c : cases) {
     Dialogue d = NewDialogue();
     Start(d, c.type);
@@ -439,5 +441,462 @@ QT_TEST(SaveDialogue, ACompletedSaveIsPassedToTheFlowOnce) {
     s32 waited = -1;
     memcpy(&waited, controller + 40, 4);
     QT_EXPECT_EQ(waited, c.seen ? 0 : 777);
+  }
+}
+
+namespace {
+
+constexpr u32 kNone = 0xFF;  // no kind asked, or the dialogue finished
+
+// The answer to message `message` of a dialogue of type `type` taken: the kind it asks the device
+// for (and its argument), the message it puts up, or the end it comes to, over a present,
+// formatted card.
+struct AnswerCase {
+  u32 type, message, answer;
+  u32 chosen;      // the row's slot (bits 20-23)
+  u32 taken;       // the slot chosen before (bits 24-27)
+  u32 second;      // the second word before
+  u32 kind, argument;  // kNone: nothing asked
+  u32 shown;       // the message on show after
+  u32 ended;       // kNone: not finished, else the end's first argument (the second is 0)
+  u32 slot;        // the second word's slot after
+};
+
+void TakeAnswerCase(Dialogue& d, const AnswerCase& c, u32 row) {
+  d.code->word = c.type | (c.type << kLastTypeShift) | (c.message << kMessageShift) |
+                 (c.answer << kAnswerShift) | (c.chosen << kChosenShift) | (c.taken << kTakenSlotShift);
+  d.code->second = c.second;
+  SaveDevice& device = d.manager->device;
+  device.word = (device.word & ~((0xFu << save_device_word::kArgumentShift) |
+                                 (0xFu << save_device_word::kRequestedShift))) |
+                (save_device_word::kNoRequest << save_device_word::kRequestedShift);
+  SaveCode::TakeAnswer(d.code);
+  const u32 requested = (device.word >> save_device_word::kRequestedShift) & 0xFu;
+  const u32 argument = (device.word >> save_device_word::kArgumentShift) & 0xFu;
+  bool right = requested == (c.kind == kNone ? save_device_word::kNoRequest : c.kind);
+  if (c.kind == save_kind::kWriteBank || c.kind == save_kind::kReadBank) right = right && argument == c.argument;
+  right = right && SaveCodeMessage(d.code) == c.shown && ((d.code->word >> kAnswerShift) & 0xFu) == 0;
+  // The row's slot stays, but for the slot choice's, which becomes the chosen slot.
+  const bool choice = c.message == 11 && c.answer == save_answer::kFirst;
+  right = right && ((d.code->word >> kChosenShift) & 0xFu) == (choice ? 0u : c.chosen);
+  if (c.message == 11 || c.message == 12) right = right && ((d.code->word >> kTakenSlotShift) & 0xFu) == c.chosen;
+  else right = right && ((d.code->word >> kTakenSlotShift) & 0xFu) == c.taken;
+  right = right && (d.code->second & kSecondSlot) == c.slot;
+  if (c.ended == kNone) {
+    right = right && SaveCodeType(d.code) == c.type && (d.code->second & kSecondEnded) == 0;
+  } else {
+    right = right && SaveCodeType(d.code) == 0 && LastType(d.code) == c.type &&
+            ((d.code->second & kSecondEnded) != 0) == (c.ended != 0) && !Completed(d.code);
+  }
+  if (!right) {
+    char label[] = "row 00";
+    label[4] = static_cast<char>('0' + row / 10);
+    label[5] = static_cast<char>('0' + row % 10);
+    QT_FAIL(label);
+  }
+}
+
+}  // namespace
+
+// Every answer to every message of the saves and the load, taken at once (no card work between).
+QT_TEST(SaveDialogue, AnswersAskTheNextStep) {
+  using namespace save_answer;
+  using namespace save_dialogue;
+  using namespace save_kind;
+  const u32 bit5 = kSecondRewriteAll;
+  static const AnswerCase cases[] = {
+      // the first choice
+      {kStartUpCheck, 1, kFirst, 0, 0, 0, kCheck, 0, 0, kNone, 0},
+      {kStartUpCheck, 2, kFirst, 0, 0, 0, kCheck, 0, 0, kNone, 0},
+      {kNewGame, 3, kFirst, 0, 0, 0, kCreate, 0, 0, kNone, 0},
+      {kSaveFromPause, 4, kFirst, 0, 0, 0, kNone, 0, 0, kNone, 0},
+      {kSaveFromPause, 5, kFirst, 0, 0, 0, kNone, 0, 6, kNone, 0},
+      {kSaveFromPause, 6, kFirst, 0, 0, 0, kFormat, 0, 0, kNone, 0},
+      {kLoad, 7, kFirst, 0, 0, 0, kNone, 0, 0, kNone, 0},
+      {kSaveFromPause, 9, kFirst, 5, 2, 0, kWriteBank, 2, 0, kNone, 2},
+      {kSaveFromPause, 9, kFirst, 5, 3, bit5 | 1, kReadFolder, 0, 0, kNone, 3},
+      {kSaveFromPause, 10, kFirst, 0, 0, 0, kWaitThenGiveUp, 0, 0, kNone, 0},
+      {kLoad, 12, kFirst, 3, 0, 0, kReadBank, 3, 0, kNone, 0},
+      {kSaveFromPause, 11, kFirst, 1, 0, 0, kWriteBank, 1, 0, kNone, 1},  // an empty slot
+      {kSaveFromPause, 11, kFirst, 4, 0, 0, kNone, 0, 0, kNone, 0},  // past the four slots
+      {kSaveFromPause, 13, kFirst, 0, 0, 0, kMeasure, 0, 0, kNone, 0},
+      {kNewGame, 14, kFirst, 0, 0, 0, kMeasure, 0, 0, kNone, 0},
+      {kLoad, 15, kFirst, 0, 0, 0, kMeasure, 0, 0, kNone, 0},
+      {kLoad, 16, kFirst, 0, 0, 0, kNone, 0, 0, kNone, 0},
+      // the second choice: only for messages 3 to 15
+      {kStartUpCheck, 2, kSecond, 0, 0, 0, kNone, 0, 0, kNone, 0},
+      {kNewGame, 3, kSecond, 0, 0, 0, kNone, 0, 10, kNone, 0},
+      {kSaveFromPause, 6, kSecond, 0, 0, 0, kNone, 0, 5, kNone, 0},
+      {kSaveFromPause, 8, kSecond, 0, 0, 0, kNone, 0, 10, kNone, 0},
+      {kSaveFromPause, 9, kSecond, 0, 0, 0, kNone, 0, 11, kNone, 0},
+      {kSaveFromPause, 10, kSecond, 0, 0, 0, kMeasure, 0, 0, kNone, 0},
+      {kLoad, 10, kSecond, 0, 0, 0, kMeasure, 0, 0, kNone, 0},
+      {kSaveFromPause, 15, kSecond, 0, 0, 0, kNone, 0, 10, kNone, 0},
+      {kLoad, 3, kSecond, 0, 0, 0, kNone, 0, 0, 0, 0},
+      {kLoad, 15, kSecond, 0, 0, 0, kNone, 0, 0, 0, 0},
+      {kSaveFromPause, 16, kSecond, 0, 0, 0, kNone, 0, 0, kNone, 0},
+      // cancel: messages 1 to 8 and 11 to 15 end the dialogue, 9 and 10 stay up
+      {kStartUpCheck, 1, kCancel, 0, 0, 0, kNone, 0, 0, 1, 0},
+      {kSaveFromPause, 8, kCancel, 0, 0, 0, kNone, 0, 0, 1, 0},
+      {kSaveFromPause, 9, kCancel, 0, 0, 0, kNone, 0, 9, kNone, 0},
+      {kSaveFromPause, 10, kCancel, 0, 0, 0, kNone, 0, 10, kNone, 0},
+      {kSaveFromPause, 11, kCancel, 0, 0, 0, kNone, 0, 0, 1, 0},
+      {kLoad, 15, kCancel, 0, 0, 0, kNone, 0, 0, 1, 0},
+      {kLoad, 0, kCancel, 0, 0, 0, kNone, 0, 0, kNone, 0},
+      {kLoad, 16, kCancel, 0, 0, 0, kNone, 0, 0, kNone, 0},
+      // no answer (4 is none of the three)
+      {kLoad, 7, 4, 0, 0, 0, kNone, 0, 0, kNone, 0},
+  };
+  Dialogue d = NewDialogue();
+  for (u32 i = 0; i < sizeof cases / sizeof cases[0]; ++i) TakeAnswerCase(d, cases[i], i);
+}
+
+namespace {
+
+// A finished kind `kind` reacted to by a dialogue of type `type`: the kind it asks next, the
+// message it puts up, or its end (ended, completed).
+struct DoneCase {
+  u32 type, kind;
+  u32 second;          // the second word before
+  u32 taken;           // the slot chosen at the load's slot choice (bits 24-27)
+  u32 next, argument;  // kNone: nothing asked
+  u32 shown;
+  u32 ended;           // kNone: not finished, else the end's arguments: bit 0 ended, bit 1 completed
+  u32 second_after;    // the second word after (its slot and bit 5)
+};
+
+void ReactTo(Dialogue& d, const DoneCase& c, u32 row) {
+  d.code->word = c.type | (c.type << kLastTypeShift) | (c.taken << kTakenSlotShift) | kCompleted;
+  d.code->second = c.second;
+  SaveDevice& device = d.manager->device;
+  device.word = (device.word & ~((0xFu << save_device_word::kArgumentShift) |
+                                 (0xFu << save_device_word::kRequestedShift))) |
+                (save_device_word::kNoRequest << save_device_word::kRequestedShift);
+  CallClassTableAt(d.code, SaveCode::kTableWord, save_code_slot::kOperationDone, c.kind);
+  const u32 requested = (device.word >> save_device_word::kRequestedShift) & 0xFu;
+  const u32 argument = (device.word >> save_device_word::kArgumentShift) & 0xFu;
+  bool right = requested == (c.next == kNone ? save_device_word::kNoRequest : c.next);
+  if (c.next == save_kind::kWriteBank) right = right && argument == c.argument;
+  right = right && SaveCodeMessage(d.code) == c.shown;
+  right = right && (d.code->second & (kSecondSlot | kSecondRewriteAll)) == c.second_after;
+  if (c.ended == kNone) {
+    right = right && SaveCodeType(d.code) == c.type && (d.code->second & kSecondEnded) == 0;
+  } else {
+    right = right && SaveCodeType(d.code) == 0 && LastType(d.code) == c.type &&
+            ((d.code->second & kSecondEnded) != 0) == ((c.ended & 1u) != 0) &&
+            Completed(d.code) == ((c.ended & 2u) != 0);
+  }
+  if (!right) {
+    char label[] = "row 00";
+    label[4] = static_cast<char>('0' + row / 10);
+    label[5] = static_cast<char>('0' + row % 10);
+    QT_FAIL(label);
+  }
+}
+
+}  // namespace
+
+// The reactions to each finished kind on a present, formatted card with room for a save: first
+// with no save of the game on it, then with one. (A quiet check keeps the completion it began
+// with: here set.)
+QT_TEST(SaveDialogue, ReactionsToAFinishedKind) {
+  using namespace save_dialogue;
+  using namespace save_kind;
+  const u32 bit5 = kSecondRewriteAll;
+  static const DoneCase without_save[] = {
+      {kStartUpCheck, 0, 0, 0, kMeasure, 0, 0, kNone, 0},
+      {kStartUpCheck, kCheck, 0, 0, kMeasure, 0, 0, kNone, 0},
+      {kStartUpCheck, kMeasure, 0, 0, kNone, 0, 0, 1, 0},
+      {kQuietCheck, kCheck, 0, 0, kNone, 0, 0, 3, 0},
+      {kNewGame, kFormat, 0, 0, kWaitFormatted, 0, 0, kNone, 0},
+      {kSaveFromPause, kMeasure, bit5, 0, kNone, 0, 3, kNone, bit5},
+      {kSaveFromPause, kCreate, 0, 0, kNone, 0, 11, kNone, 0},
+      {kSaveFromPause, kWrite, bit5 | 2, 0, kWriteBank, 2, 0, kNone, 2},
+      {kSaveFromPause, kWrite, 2, 0, kNone, 0, 11, kNone, 2},
+      {kSaveFromPause, kReadFolder, 1, 0, kNone, 0, 11, kNone, 1},
+      {kSaveFromPause, kFind, 0, 0, kNone, 0, 0, kNone, 0},
+      {kSaveFromPause, kWriteBank, 0, 0, kWaitSaved, 0, 0, kNone, 0},
+      {kSaveFromPause, kReadBank, 0, 0, kNone, 0, 0, kNone, 0},
+      {kNewGame, kWaitFormatted, 0, 0, kCreate, 0, 0, kNone, 0},
+      {kNewGame, kWaitSaved, 0, 0, kNone, 0, 0, 3, 0},
+      {kSaveFromPause, kWaitThenGiveUp, 0, 0, kNone, 0, 0, 0, 0},
+      {kLoad, kMeasure, 0, 0, kNone, 0, 7, kNone, 0},
+      {kLoad, kReadFolder, 0, 0, kNone, 0, 12, kNone, 0},
+      {kLoad, kReadBank, 1, 3, kWaitLoaded, 0, 0, kNone, 3},
+      {kLoad, kWaitLoaded, 0, 0, kNone, 0, 0, 3, 0},
+      {kLoad, kWaitSaved, 0, 0, kNone, 0, 0, kNone, 0},
+      {kAutosave, kWriteBank, 0, 0, kNone, 0, 0, 3, 0},
+      {kAutosave, kWrite, 0, 0, kNone, 0, 0, 3, 0},
+      {kAutosave, kMeasure, 0, 0, kNone, 0, 0, kNone, 0},
+      {kAutosave, kReadFolder, bit5 | 1, 0, kWriteBank, 1, 0, kNone, 1},
+  };
+  Dialogue d = NewDialogue();
+  RunKind(d, kMeasure);
+  for (u32 i = 0; i < sizeof without_save / sizeof without_save[0]; ++i) ReactTo(d, without_save[i], i);
+
+  WriteSave(d, 0);
+  RunKind(d, kMeasure);
+  static const DoneCase with_save[] = {
+      {kStartUpCheck, kMeasure, 0, 0, kNone, 0, 0, 1, 0},
+      {kSaveFromPause, kMeasure, bit5 | 2, 0, kReadFolder, 0, 0, kNone, 2},
+      {kLoad, kMeasure, bit5 | 2, 0, kReadFolder, 0, 0, kNone, 2},
+      {kSaveFromPause, kReadFolder, bit5 | 1, 0, kWriteBank, 1, 0, kNone, 1},
+  };
+  for (u32 i = 0; i < sizeof with_save / sizeof with_save[0]; ++i) ReactTo(d, with_save[i], 50 + i);
+  // The slot written after the header was read again is stamped as a save.
+  QT_EXPECT_EQ(SaveSlotHoldsSave(d.code, 1), 1u);
+}
+
+// A start: the type in bits 0-3 and 4-7, the completion and the end cleared, the rest of the words
+// kept, the delay given to the device; then the type's first step over a present, formatted card.
+QT_TEST(SaveDialogue, EachTypeStartsWithItsFirstStep) {
+  using namespace save_dialogue;
+  using namespace save_kind;
+  struct Case {
+    u32 type;
+    u32 second;  // its slot and bit 5
+    u32 next, argument;
+  };
+  static const Case cases[] = {
+      {0, 0, kNone, 0},
+      {kStartUpCheck, 0, kCheck, 0},
+      {kQuietCheck, 0, kCheck, 0},
+      {kNewGame, 0, kMeasure, 0},
+      {kSaveFromPause, 0, kMeasure, 0},
+      {kLoad, 0, kMeasure, 0},
+      {kAutosave, 3, kWriteBank, 3},
+      {kAutosave, kSecondRewriteAll | 2, kReadFolder, 0},
+      {7, 0, kMeasure, 0},
+      {kLoad | 0x10, 0, kMeasure, 0},  // only the type's four bits count
+  };
+  Dialogue d = NewDialogue();
+  for (const Case& c : cases) {
+    const u32 kept = (9u << kMessageShift) | (5u << kChosenShift) | (2u << kTakenSlotShift) | kCompletionSeen;
+    d.code->word = kept | 0xFFu | kCompleted;
+    d.code->second = c.second | kSecondEnded;
+    SaveDevice& device = d.manager->device;
+    device.word = (device.word & ~((0xFu << save_device_word::kArgumentShift) |
+                                   (0xFu << save_device_word::kRequestedShift))) |
+                  (save_device_word::kNoRequest << save_device_word::kRequestedShift);
+    SaveManagerRequest(d.code, c.type, 123 + static_cast<s32>(c.type));
+    const u32 t = c.type & 0xFu;
+    QT_EXPECT_EQ(device.delay, 123 + static_cast<s32>(c.type));
+    QT_EXPECT_EQ(SaveCodeType(d.code), t);
+    QT_EXPECT_EQ(LastType(d.code), t);
+    QT_EXPECT_FALSE(Completed(d.code));
+    QT_EXPECT_EQ(d.code->word & (0xFFFFF00u | kCompletionSeen),
+                 t != 0 ? kept & ~(0xFFu << kMessageShift) : kept);  // each first ask clears it
+    QT_EXPECT_EQ(d.code->second & kSecondEnded, 0u);
+    QT_EXPECT_EQ(d.code->second & (kSecondSlot | kSecondRewriteAll), c.second);
+    const u32 requested = (device.word >> save_device_word::kRequestedShift) & 0xFu;
+    QT_EXPECT_EQ(requested, c.next == kNone ? save_device_word::kNoRequest : c.next);
+    if (c.next == kWriteBank) QT_EXPECT_EQ((device.word >> save_device_word::kArgumentShift) & 0xFu, c.argument);
+  }
+}
+
+// The pad form's messages: each puts its cursor on the first choice and takes its number of
+// choices from the table (a message without choices keeps the number it had); the message stored is
+// the one given, which the call answers.
+QT_TEST(SaveDialogue, ThePadFormsChoicesForEachMessage) {
+  const u16 choices[17] = {99, 2, 2, 2, 1, 3, 2, 1, 1, 2, 2, 99, 99, 1, 1, 1, 99};
+  Dialogue d = NewDialogue();
+  for (u32 m = 0; m < 17; ++m) {
+    d.pad->choices = 99;
+    d.pad->cursor = 4;
+    QT_EXPECT_EQ(CallClassTableAt(d.code, SaveCode::kTableWord, save_code_slot::kShowChoices, m), m);
+    QT_EXPECT_EQ(SaveCodeMessage(d.code), m);
+    QT_EXPECT_EQ(d.pad->cursor, 0u);
+    QT_EXPECT_EQ(d.pad->choices, choices[m]);
+  }
+}
+
+// A kind that fails (here its card check, with the card gone) in each dialogue type: the message it
+// puts up or the end it comes to; a failed read of the header also marks every file for rewriting.
+QT_TEST(SaveDialogue, AFailedKindInEachType) {
+  using namespace save_dialogue;
+  using namespace save_kind;
+  struct Case {
+    u32 type, kind;
+    u32 shown;
+    bool finished;  // with (0, 0)
+    bool rewrite;   // bit 5 set
+  };
+  static const Case cases[] = {
+      {kStartUpCheck, kCheck, 1, false, false},   {kNewGame, kCheck, 0, true, false},
+      {kQuietCheck, kCheck, 0, true, false},      {kAutosave, kCheck, 0, true, false},
+      {kSaveFromPause, kFormat, 13, false, false}, {kLoad, kFormat, 13, false, false},
+      {kStartUpCheck, kFormat, 13, false, false}, {kSaveFromPause, kMeasure, 4, false, false},
+      {kLoad, kMeasure, 4, false, false},         {kAutosave, kMeasure, 0, true, false},
+      {kStartUpCheck, kMeasure, 0, false, false}, {kSaveFromPause, kReadFolder, 11, false, true},
+      {kLoad, kReadFolder, 15, false, true},      {kAutosave, kReadFolder, 0, true, true},
+      {kQuietCheck, kReadFolder, 0, false, true}, {kNewGame, kCreate, 14, false, false},
+      {kNewGame, kWrite, 14, false, false},       {kSaveFromPause, kFind, 14, false, false},
+      {kSaveFromPause, kWriteBank, 14, false, false}, {kLoad, kReadBank, 15, false, false},
+      {kLoad, kWaitFormatted, 15, false, false},  {kAutosave, kWriteBank, 0, true, false},
+      {kStartUpCheck, kWriteBank, 0, false, false}, {kSaveFromPause, kWaitSaved, 0, false, false},
+      {kLoad, kWaitLoaded, 0, false, false},      {kSaveFromPause, kWaitThenGiveUp, 0, false, false},
+      {0, kMeasure, 0, false, false},
+  };
+  Dialogue d = NewDialogue();
+  SaveDevice& device = d.manager->device;
+  device.slot = 1;  // a card slot the service has no card in
+  device.delay = 0;
+  for (u32 i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
+    const Case& c = cases[i];
+    d.code->word = c.type | (c.type << kLastTypeShift);
+    d.code->second = 0;
+    device.word = (device.word & ~((0xFFFu << save_device_word::kCurrentShift) |
+                                   (save_device_word::kStateMask << save_device_word::kStateShift))) |
+                  (c.kind << save_device_word::kCurrentShift) |
+                  (save_device_word::kNoRequest << save_device_word::kRequestedShift) |
+                  (3u << save_device_word::kStateShift);  // the card check, its wait over
+    QT_EXPECT_EQ(qt::SaveFrame(d.code, &d.clock), 0u);
+    bool right = SaveDeviceStatus(&device) == 1u && SaveCodeMessage(d.code) == c.shown;
+    right = right && ((d.code->second & kSecondRewriteAll) != 0) == c.rewrite;
+    if (c.finished) {
+      right = right && SaveCodeType(d.code) == 0 && LastType(d.code) == c.type &&
+              (d.code->second & kSecondEnded) == 0 && !Completed(d.code);
+    } else {
+      right = right && SaveCodeType(d.code) == c.type;
+    }
+    if (!right) {
+      char label[] = "row 00";
+      label[4] = static_cast<char>('0' + i / 10);
+      label[5] = static_cast<char>('0' + i % 10);
+      QT_FAIL(label);
+    }
+  }
+}
+
+// The answers that look at the card again, over a card that is gone or not formatted (the
+// device's card state as its last update left it): no card puts message 4 up; an unformatted one
+// the unformatted message of the answer or the type (none for the other types).
+QT_TEST(SaveDialogue, AnswersOverACardGoneOrUnformatted) {
+  using namespace save_answer;
+  using namespace save_dialogue;
+  using namespace save_kind;
+  struct Card {
+    u32 state, formatted;
+    AnswerCase answer;
+  };
+  static const Card cases[] = {
+      {0, 1, {kSaveFromPause, 13, kFirst, 0, 0, 0, kNone, 0, 4, kNone, 0}},
+      {1, 1, {kLoad, 15, kFirst, 0, 0, 0, kNone, 0, 4, kNone, 0}},
+      {3, 1, {kNewGame, 14, kFirst, 0, 0, 0, kNone, 0, 4, kNone, 0}},
+      {2, 0, {kSaveFromPause, 13, kFirst, 0, 0, 0, kNone, 0, 6, kNone, 0}},
+      {2, 0, {kSaveFromPause, 14, kFirst, 0, 0, 0, kNone, 0, 5, kNone, 0}},
+      {2, 2, {kLoad, 15, kFirst, 0, 0, 0, kNone, 0, 7, kNone, 0}},
+      {2, 0, {kNewGame, 10, kSecond, 0, 0, 0, kNone, 0, 5, kNone, 0}},
+      {2, 0, {kSaveFromPause, 10, kSecond, 0, 0, 0, kNone, 0, 5, kNone, 0}},
+      {2, 0, {kLoad, 10, kSecond, 0, 0, 0, kNone, 0, 7, kNone, 0}},
+      {2, 0, {kStartUpCheck, 10, kSecond, 0, 0, 0, kNone, 0, 0, kNone, 0}},
+      {2, 0, {kAutosave, 10, kSecond, 0, 0, 0, kNone, 0, 0, kNone, 0}},
+      {0, 0, {kLoad, 10, kSecond, 0, 0, 0, kNone, 0, 4, kNone, 0}},
+      {2, 1, {kAutosave, 10, kSecond, 0, 0, 0, kMeasure, 0, 0, kNone, 0}},
+  };
+  Dialogue d = NewDialogue();
+  for (u32 i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
+    d.manager->device.info.state = cases[i].state;
+    d.manager->device.info.formatted = cases[i].formatted;
+    d.pad->cursor = 3;
+    TakeAnswerCase(d, cases[i].answer, i);
+    // Nothing shown means no screen touched: the cursor stays.
+    const AnswerCase& a = cases[i].answer;
+    if (a.shown == 0 && a.kind == kNone) QT_EXPECT_EQ(d.pad->cursor, 3u);
+  }
+}
+
+// The room for the save, in bytes (unsigned 32-bit): without a save on the card what it needs must
+// fit into the free bytes; with one, into the free bytes and the save's, and a save of the size it
+// needs always fits. The start-up check finishes with room, else asks message 2.
+QT_TEST(SaveDialogue, RoomForTheSaveToTheByte) {
+  Dialogue d = NewDialogue();
+  RunKind(d, save_kind::kMeasure);
+  SaveDevice& device = d.manager->device;
+  const u32 needed = SaveDeviceQuery(&device, save_device_slot::kBytesNeeded);
+  QT_ASSERT_EQ(needed % 1024u, 0u);
+  const u32 n = needed / 1024u;
+  struct Case {
+    s32 save;   // the save's KiB, -1 none
+    u32 free;   // free KiB
+    bool room;
+  };
+  const Case cases[] = {
+      {-1, n, true},          {-1, n - 1, false},   {-1, n + 1, true},
+      {3, n - 3, true},       {3, n - 4, false},    {static_cast<s32>(n), 0, true},
+      {static_cast<s32>(n) - 1, 1, true},           {static_cast<s32>(n) - 1, 0, false},
+      // free bytes and the save's past 32 bits: only the same size fits
+      {static_cast<s32>(n), 0x003FFFFEu, true},     {static_cast<s32>(n) + 1, 0x003FFFFEu, false},
+      {0, n, true},
+  };
+  for (const Case& c : cases) {
+    device.measured = c.save;
+    device.info.free_kilobytes = c.free;
+    d.code->word = save_dialogue::kStartUpCheck | (save_dialogue::kStartUpCheck << kLastTypeShift);
+    d.code->second = 0;
+    CallClassTableAt(d.code, SaveCode::kTableWord, save_code_slot::kOperationDone, save_kind::kMeasure);
+    QT_EXPECT_EQ(SaveCodeMessage(d.code), c.room ? 0u : 2u);
+    QT_EXPECT_EQ(SaveCodeType(d.code), c.room ? 0u : save_dialogue::kStartUpCheck);
+  }
+}
+
+// A load whose slot names a chunk the disc's archive lacks (here: no chunk name at all) is refused
+// as an unreadable slot, with a line naming it; with a chunk name, or with no game controller to
+// hold one, the load goes on (no archive is open: every chunk is taken as there).
+QT_TEST(SaveDialogue, ALoadOfAChunkTheDiscLacksIsRefused) {
+  struct Case {
+    bool controller;
+    const char* chunk;
+    bool refused;
+  };
+  static const Case cases[] = {{false, nullptr, false}, {true, "", true}, {true, nullptr, true},
+                               {true, "Level", false}, {true, "L", false}};
+  Dialogue d = NewDialogue();
+  u8* controller = qt::KitSaveController(d.manager);
+  for (const Case& c : cases) {
+    qr::guest::GameContext() = c.controller ? GuestAddress(controller) : 0;
+    GameString* name = &ControllerDescription(controller)->chunk_name;
+    *name = GameString{};
+    if (c.chunk != nullptr) CopyToString(name, c.chunk);
+    d.code->word = save_dialogue::kLoad | (save_dialogue::kLoad << kLastTypeShift) | (2u << kTakenSlotShift);
+    d.code->second = 0;
+    SaveDevice& device = d.manager->device;
+    device.word = (device.word & ~(0xFu << save_device_word::kRequestedShift)) |
+                  (save_device_word::kNoRequest << save_device_word::kRequestedShift);
+    qt::ClearCalls();
+    CallClassTableAt(d.code, SaveCode::kTableWord, save_code_slot::kOperationDone, save_kind::kReadBank);
+    const u32 requested = (device.word >> save_device_word::kRequestedShift) & 0xFu;
+    QT_EXPECT_EQ(SaveCodeMessage(d.code), c.refused ? 15u : 0u);
+    QT_EXPECT_EQ(requested, c.refused ? save_device_word::kNoRequest : save_kind::kWaitLoaded);
+    QT_EXPECT_EQ(d.code->second & kSecondSlot, c.refused ? 0u : 2u);
+    QT_EXPECT_EQ(qt::Calls("orve_system_kputs"), c.refused ? 1u : 0u);
+    if (c.refused) {
+      const char* line = GuestPointer<const char>(static_cast<u32>(qt::CallArg("orve_system_kputs", 0, 0)));
+      QT_EXPECT_EQ(strncmp(line, "[quillrun] saves: the save names the chunk \"\", which the disc", 61), 0);
+    }
+  }
+  qr::guest::GameContext() = 0;
+}
+
+// The start-up check's reaction over a card that is gone (message 1) or not formatted (it ends, as
+// it does with room).
+QT_TEST(SaveDialogue, TheStartUpCheckOverACardGoneOrUnformatted) {
+  using namespace save_dialogue;
+  using namespace save_kind;
+  struct Card {
+    u32 state, formatted;
+    DoneCase done;
+  };
+  static const Card cases[] = {
+      {0, 1, {kStartUpCheck, kCheck, 0, 0, kNone, 0, 1, kNone, 0}},
+      {3, 1, {kStartUpCheck, kMeasure, 0, 0, kNone, 0, 1, kNone, 0}},
+      {2, 0, {kStartUpCheck, kCheck, 0, 0, kNone, 0, 0, 1, 0}},
+      {2, 2, {kStartUpCheck, kMeasure, 0, 0, kNone, 0, 0, 1, 0}},
+  };
+  Dialogue d = NewDialogue();
+  for (u32 i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
+    d.manager->device.info.state = cases[i].state;
+    d.manager->device.info.formatted = cases[i].formatted;
+    ReactTo(d, cases[i].done, i);
   }
 }

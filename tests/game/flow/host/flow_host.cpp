@@ -1,11 +1,13 @@
 // Host side of the flow's harness tests: requests queued on the product's test-request queue,
 // their instance names ("slot0".."slot3") resolved through a table the module test writes at
-// kHarnessSlots.
+// kHarnessSlots. The language files' suite reads its text files from the archive of a test disc.
 #include <string>
 
 #include "hle/diag/test_requests.h"
 #include "hle/module/guest_memory.h"
 #include "engine/base/bytes.h"
+#include "tests/fixtures/mod_disc.h"
+#include "tests/game/kit/host_disc.h"
 #include "tests/game/kit/module_test.h"
 
 namespace {
@@ -41,3 +43,21 @@ QR_MODULE_SETUP("HarnessHooks.HitPoints") {
 }
 QR_MODULE_SETUP("HarnessHooks.NoPlayerNoTarget") { Queue({"teleport 1 1 1", "hitpoints 3"}); }
 QR_MODULE_SETUP("*") { qr::test_requests::testing::Reset(); }
+
+// The text files of four languages: whole ones, an empty one, one cut by a zero byte, one whose
+// last line has no end (each bank's file named by the language's folder word); German's voices.
+QR_MODULE_SETUP("GameLanguageFiles") {
+  std::string index, data;
+  qr::fixtures::BuildArchive({{"Language\\Code\\English.txt", "New Game\r\nLoad Game\r\n"},
+                              {"Language\\AgentLab\\English.txt", "Agent one\nAgent two\n"},
+                              {"Language\\Code\\Empty.txt", ""},
+                              {"Language\\Code\\Zeroed.txt", std::string("One\n\0Two\n", 9)},
+                              {"Language\\AgentLab\\Cut.txt", "Agent one\nAgent"}},
+                             &index, &data);
+  std::string error;
+  ASSERT_TRUE(qr::testkit::UseDisc({{"ZORBI6/ZORBI.BH", index}, {"ZORBI6/ZORBI.BD", data},
+                                    {"ZORBI6/German.MB", "voice"}},
+                                   qr::testkit::StreamLanding::kInstant,
+                                   qr::testkit::ImageMaker::kIsoWriter, &error))
+      << error;
+}
