@@ -1,6 +1,7 @@
-// The barrel block's target search: scores by the side component and the slot priority, the mask,
-// the line of sight and the 0.25 s hold, on instances placed in the character's chunk's grid with
-// the product's world queries.
+// The barrel block's target search: scores by the side component and the slot priority, the mode
+// test, the slot pairs, the mask, the line of sight, the 0.25 s hold and the choice against the
+// current target, and the keep, on instances placed in the character's chunk's grid with the
+// product's world queries.
 #include "game/character/barrel_search.h"
 #include "game/camera/follow_node.h"
 #include "game/character/character_blocks.h"
@@ -156,4 +157,214 @@ QT_TEST(BarrelSearch, TheSearchKeepsTheMarkerOnTheTarget) {
   // Dropping the target hides it.
   FUN_0015d8a8(s.b);
   QT_EXPECT_EQ(marker->flags & 0x400u, 0u);
+}
+
+namespace {
+
+// A mode node (class 14, the first mode class after 13): its +24 names the candidate's agent, whose
+// CharacterPart (+16) holds the pose word (+16).
+struct ModeNode {
+  GameNode base;
+  u32 agent;
+  u32 pad[3];
+};
+struct Words {
+  u32 w[8];
+};
+void GiveModeNode(InstanceContext* u, bool agent, bool part, u32 pose) {
+  auto* node = AddKitNode<ModeNode, 14>(u);
+  if (!agent) return;
+  auto* a = qt::NewRecord<Words>();
+  node->agent = GuestAddress(a);
+  if (!part) return;
+  auto* p = qt::NewRecord<Words>();
+  a->w[4] = GuestAddress(p);
+  p->w[4] = pose;
+}
+// A search whose third pair (21, 4) names a class outside the mode classes, so that a candidate of
+// it has no mode node but the one a case gives it; the mode test asked unless `skips`.
+Search ModeSearch(bool skips) {
+  Search s = NewSearch();
+  FUN_00161d58(s.b, 21, 4);
+  if (!skips) s.b->flags &= ~0x1000u;
+  return s;
+}
+// The pose word of the candidate's mode node's agent's part.
+u32& PoseOf(InstanceContext* u) {
+  auto* mode = reinterpret_cast<ModeNode*>(GetGameNode_(&u->nodes, 14));
+  return GuestPointer<Words>(GuestPointer<Words>(mode->agent)->w[4])->w[4];
+}
+
+}  // namespace
+
+// Without the block's skip flag a candidate must have a mode node whose agent's part has the stood
+// pose (bit 0x200 of the part's word +16); with it, the mode node is not asked for.
+QT_TEST(BarrelSearch, TheModeTest) {
+  struct Case {
+    const char* label;
+    bool skips, node, agent, part;
+    u32 pose;
+    bool chosen;
+  } cases[] = {
+      {"the stood pose", false, true, true, true, 0x200, true},
+      {"another pose", false, true, true, true, 0x100 | 0x400, false},
+      {"a mode node without an agent", false, true, false, false, 0, false},
+      {"an agent without a part", false, true, true, false, 0, false},
+      {"no mode node", false, false, false, false, 0, false},
+      {"skipped: still no mode node", true, false, false, false, 0, false},
+      {"skipped: any pose", true, true, true, true, 0, true},
+  };
+  for (const Case& c : cases) {
+    Search s = ModeSearch(c.skips);
+    InstanceContext* u = Place(s, Vector4{0.0f, 0.0f, 5.0f, 1.0f}, 1u << 21);
+    if (c.node) GiveModeNode(u, c.agent, c.part, c.pose);
+    Run(s, 100);
+    if ((Target(s) == u) != c.chosen) QT_FAIL(c.label);
+  }
+}
+
+// The slot pairs: the first whose slot holds a node of the candidate gives its priority, which must
+// be above 0 (or the candidate carries a blocking kind); a removed candidate is never taken.
+QT_TEST(BarrelSearch, SlotPairsRemovedAndTheMask) {
+  struct Case {
+    const char* label;
+    u8 priority;  // of the first pair, slot 13
+    u32 kinds;
+    bool removed;
+    bool chosen;
+    s32 score;  // the first entry's, straight ahead
+  } cases[] = {
+      {"the first pair's slot", 3, 1u << 13, false, true, 3 << 24},
+      {"the second pair's slot", 3, 1u << 16, false, true, 2 << 24},
+      {"both: the first pair's priority", 5, (1u << 13) | (1u << 16), false, true, 5 << 24},
+      {"priority 0 is no pair", 0, 1u << 13, false, false, -1},
+      {"priority 0, the second pair not asked", 0, (1u << 13) | (1u << 16), false, false, -1},
+      {"removed", 3, 1u << 13, true, false, -1},
+      {"a slot no pair names", 3, 1u << 17, false, false, -1},
+  };
+  for (const Case& c : cases) {
+    Search s = NewSearch(c.priority);
+    InstanceContext* u = Place(s, Vector4{0.0f, 0.0f, 5.0f, 1.0f}, c.kinds);
+    if (c.removed) u->flags |= 0x1u;
+    Run(s, 100);
+    if ((Target(s) == u) != c.chosen) QT_FAIL(c.label);
+    if (c.chosen && Score(0) != c.score) QT_FAIL(c.label);
+  }
+  // Only the pairs the flags count are read: with the count cut to one, slot 16's pair is none.
+  Search s = NewSearch();
+  s.b->flags = (s.b->flags & ~0xF00u) | 0x100u;
+  InstanceContext* u = Place(s, Vector4{0.0f, 0.0f, 5.0f, 1.0f}, 1u << 16);
+  Run(s, 100);
+  QT_EXPECT_EQ(Target(s), static_cast<InstanceContext*>(nullptr));
+  (void)u;
+  // A candidate of a blocking kind with no pair is gathered and, the best, leaves no target.
+  Search m = NewSearch(3, 1u << 18);
+  Place(m, Vector4{0.0f, 0.0f, -4.0f, 1.0f}, 1u << 18);
+  Place(m, Vector4{0.0f, 0.0f, 5.0f, 1.0f}, 1u << 13);
+  Run(m, 100);
+  QT_EXPECT_EQ(Target(m), static_cast<InstanceContext*>(nullptr));
+  QT_EXPECT_EQ(Score(0), 0);
+  QT_EXPECT_EQ(Score(1), 3 << 24);
+}
+
+// The choice against the current target: confirmed while it stays the best; dropped at once when
+// it has left the search and none is best; replaced at once, the time restarted, when it no longer
+// qualifies; replaced after the hold without touching the time.
+QT_TEST(BarrelSearch, TheChoiceAgainstTheCurrentTarget) {
+  // Kept as the best: its time is now.
+  {
+    Search s = NewSearch();
+    InstanceContext* u = Place(s, Vector4{0.0f, 0.0f, 5.0f, 1.0f}, 1u << 13);
+    Run(s, 100);
+    QT_ASSERT_EQ(Target(s), u);
+    Run(s, 700);
+    QT_EXPECT_EQ(s.b->target_time, 700u);
+  }
+  // Left the search within the hold, none better: dropped; the time is not touched.
+  {
+    Search s = NewSearch();
+    InstanceContext* u = Place(s, Vector4{0.0f, 0.0f, 5.0f, 1.0f}, 1u << 13);
+    Run(s, 100);
+    QT_ASSERT_EQ(Target(s), u);
+    u->flags |= 0x1u;  // removed: no longer found as a candidate
+    Run(s, 200);
+    QT_EXPECT_EQ(Target(s), static_cast<InstanceContext*>(nullptr));
+    QT_EXPECT_EQ(s.b->target_time, 100u);
+  }
+  // Seen but not the best (a blocker ahead of it), within the hold: kept.
+  {
+    Search s = NewSearch(3, 1u << 18);
+    InstanceContext* u = Place(s, Vector4{0.0f, 0.0f, 5.0f, 1.0f}, 1u << 13);
+    Run(s, 100);
+    QT_ASSERT_EQ(Target(s), u);
+    InstanceContext* blocker = Place(s, Vector4{0.0f, 0.0f, -4.0f, 1.0f}, 1u << 18);
+    Run(s, 200);
+    QT_EXPECT_EQ(Target(s), u);
+    QT_EXPECT_EQ(s.b->target_time, 100u);
+    // After the hold the blocker's none is taken.
+    Run(s, 100 + 2250);
+    QT_EXPECT_EQ(Target(s), static_cast<InstanceContext*>(nullptr));
+    (void)blocker;
+  }
+  // No longer qualifying (its pair's node gone from the mode test) while a better one is seen:
+  // replaced at once and its time restarted.
+  {
+    Search s = ModeSearch(false);
+    InstanceContext* first = Place(s, Vector4{3.0f, 0.0f, 4.0f, 1.0f}, 1u << 21);
+    GiveModeNode(first, true, true, 0x200);
+    Run(s, 100);
+    QT_ASSERT_EQ(Target(s), first);
+    InstanceContext* better = Place(s, Vector4{0.0f, 0.0f, 5.0f, 1.0f}, 1u << 21);
+    GiveModeNode(better, true, true, 0x200);
+    Run(s, 200);
+    QT_EXPECT_EQ(Target(s), first);  // still qualifying, within the hold
+    QT_EXPECT_EQ(s.b->target_time, 100u);
+    PoseOf(first) = 0;  // the pose gone
+    Run(s, 300);
+    QT_EXPECT_EQ(Target(s), better);
+    QT_EXPECT_EQ(s.b->target_time, 300u);
+  }
+  // Replaced after the hold: the time stays the old one.
+  {
+    Search s = NewSearch();
+    InstanceContext* first = Place(s, Vector4{3.0f, 0.0f, 4.0f, 1.0f}, 1u << 13);
+    Run(s, 100);
+    InstanceContext* better = Place(s, Vector4{0.0f, 0.0f, 5.0f, 1.0f}, 1u << 13);
+    Run(s, 100 + 2250);
+    QT_EXPECT_EQ(Target(s), better);
+    QT_EXPECT_EQ(s.b->target_time, 100u);
+    (void)first;
+  }
+}
+
+// Keeping the target confirms it (its time the clock's) while it qualifies; a removed target, one
+// failing the mode test, or none, leaves the time.
+QT_TEST(BarrelSearch, KeepConfirmsAQualifyingTarget) {
+  struct Case {
+    const char* label;
+    bool removed, fails_mode, none;
+    u32 time_after;
+  } cases[] = {
+      {"qualifying", false, false, false, 900},
+      {"removed", true, false, false, 100},
+      {"failing the mode test", false, true, false, 100},
+      {"no target", false, false, true, 0},
+  };
+  for (const Case& c : cases) {
+    Search s = ModeSearch(false);
+    InstanceContext* u = Place(s, Vector4{0.0f, 0.0f, 5.0f, 1.0f}, 1u << 21);
+    GiveModeNode(u, true, true, 0x200);
+    if (!c.none) {
+      Run(s, 100);
+      QT_ASSERT_EQ(Target(s), u);
+    }
+    if (c.removed) u->flags |= 0x1u;
+    if (c.fails_mode) {
+      auto* mode = reinterpret_cast<ModeNode*>(GetGameNode_(&u->nodes, 14));
+      mode->agent = 0;
+    }
+    TimeClock clock{1, 900, 300};
+    FUN_00161c98(s.b, &clock, s.o.context, nullptr);
+    if (s.b->target_time != c.time_after) QT_FAIL(c.label);
+  }
 }
