@@ -367,6 +367,22 @@ QT_TEST(BodyPush, TheFacingIsBroughtUpToDate) {
   QT_EXPECT_NEAR(Momentum(held).z, 0.0f, 1e-4f);
 }
 
+// A body whose flat direction lies at exactly 0.5 (in the module's rounding) along the facing is
+// not ahead enough to be taken.
+QT_TEST(BodyPush, ABodyAtHalfTheFacingIsNotTaken) {
+  f32 x = 0.0f;
+  for (u32 i = 0, bits = gm::BitsOf(1.7320508f) - 16; i < 32 && x == 0.0f; ++i, ++bits) {
+    if (gm::Normalised(Vector4{gm::Bits(bits), 0.0f, Plus(1.0f, 0.0f), 1.0f}).z == 0.5f) x = gm::Bits(bits);
+  }
+  QT_ASSERT_NE(x, 0.0f);
+  Scene s = NewScene();
+  DynamicBody* body = NewBody(s, x, 0.0f, 1.0f);
+  SetInput(s, 1.0f, 0.0f);
+  InstanceContext* list[1] = {body->owner};
+  FUN_00133f60(s.c, list, 1);
+  QT_EXPECT_EQ(Held(s), nullptr);
+}
+
 QT_TEST(BodyPush, TheLastCandidateIsTaken) {
   Scene s = NewScene();
   DynamicBody* first = NewBody(s, 0.0f, 0.0f, 1.0f);
@@ -461,6 +477,8 @@ QT_TEST(BodyPush, TheHoldDistanceFollowsTouchesAndShrinksByDt) {
     if (k.touched) AddVolume(s, body, k.kind);
     s.c->velocity = Vector4{0, 0, 1, 1};
     SetInput(s, k.input, 0.0f);
+    // An input of 0.1 is one whose length is 0.1 exactly.
+    if (k.input == 0.1f) SetInput(s, SpeedOfLength(0.1f), 0.0f);
     // Only the gathered entries are asked: the word past them, left holding the held instance,
     // is not.
     qt::FillFreeDataStack(GuestAddress(body->owner));
@@ -698,6 +716,19 @@ QT_TEST(BodyPush, ANegativeVolumeCountIsNone) {
   FUN_00134780_n32(t.c, t.set, 0.1f);
   QT_EXPECT_EQ(Force(first).z, 7.0f);
   QT_EXPECT_EQ(Force(stale).z, 0.0f);
+  // A held body's touch past the count is no touch: its hold distance shrinks while walking.
+  Scene u = NewScene();
+  DynamicBody* other = NewBody(u, 1.0f, 0.0f, 1.5f);
+  DynamicBody* held = NewBody(u, 0.0f, 0.0f, 1.5f);
+  Hold(u, held, 1.5f);
+  AddVolume(u, other, kTouched);
+  AddVolume(u, held, kTouched);
+  u.set->a.count = 1;
+  u.c->velocity = Vector4{0, 0, 1, 1};
+  SetInput(u, 1.0f, 0.0f);
+  FUN_00134780_n32(u.c, u.set, 0.25f);
+  QT_EXPECT_EQ(Held(u), held->owner);
+  QT_EXPECT_EQ(u.c->hold_distance, 1.25f);
 }
 
 QT_TEST(BodyPush, CooldownsRunDownToZero) {
