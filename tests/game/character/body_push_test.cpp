@@ -478,7 +478,10 @@ QT_TEST(BodyPush, TheHoldDistanceFollowsTouchesAndShrinksByDt) {
     s.c->velocity = Vector4{0, 0, 1, 1};
     SetInput(s, k.input, 0.0f);
     // An input of 0.1 is one whose length is 0.1 exactly.
-    if (k.input == 0.1f) SetInput(s, SpeedOfLength(0.1f), 0.0f);
+    if (k.input == 0.1f) {
+      SetInput(s, SpeedOfLength(0.1f), 0.0f);
+      QT_ASSERT_EQ(gm::Length3(Vector4{0.0f, 0.0f, s.c->input.move_z, 1.0f}), 0.1f);
+    }
     // Only the gathered entries are asked: the word past them, left holding the held instance,
     // is not.
     qt::FillFreeDataStack(GuestAddress(body->owner));
