@@ -154,9 +154,16 @@ QT_TEST(BarrelSearch, TheSearchKeepsTheMarkerOnTheTarget) {
   QT_EXPECT_NE(marker->flags & 0x400u, 0u);
   QT_EXPECT_NEAR(marker->place->matrix.m[14], 3.0f, 1e-4f);
   QT_EXPECT_NEAR(s.b->aim_point.z, 5.0f, 1e-4f);
-  // Dropping the target hides it.
+  // Keeping the target keeps the marker on it: hidden, it is shown again.
+  marker->flags &= ~0x400u;
+  FUN_00161c98(s.b, &clock, s.o.context, tool);
+  QT_EXPECT_NE(marker->flags & 0x400u, 0u);
+  // Dropping the target hides it and gives up the target's reference.
+  ReferenceRecord* mine = AddReference(u);
+  const u32 refs = mine->count_flags & kReferenceCountMask;
   FUN_0015d8a8(s.b);
   QT_EXPECT_EQ(marker->flags & 0x400u, 0u);
+  QT_EXPECT_EQ(mine->count_flags & kReferenceCountMask, refs - 1u);
 }
 
 namespace {
@@ -329,11 +336,28 @@ QT_TEST(BarrelSearch, TheChoiceAgainstTheCurrentTarget) {
     Search s = NewSearch();
     InstanceContext* first = Place(s, Vector4{3.0f, 0.0f, 4.0f, 1.0f}, 1u << 13);
     Run(s, 100);
+    ReferenceRecord* mine = AddReference(first);
+    const u32 held = mine->count_flags & kReferenceCountMask;
     InstanceContext* better = Place(s, Vector4{0.0f, 0.0f, 5.0f, 1.0f}, 1u << 13);
     Run(s, 100 + 2250);
     QT_EXPECT_EQ(Target(s), better);
     QT_EXPECT_EQ(s.b->target_time, 100u);
-    (void)first;
+    // The old target's reference went with it (the table's entry for it stays).
+    QT_EXPECT_EQ(mine->count_flags & kReferenceCountMask, held - 1u);
+  }
+}
+
+// A target qualifies with a first pair's priority above 0: 1 does, 0 does not.
+QT_TEST(BarrelSearch, KeepAsksAPriorityAbove0) {
+  const u8 priorities[] = {0, 1};
+  for (u8 p : priorities) {
+    Search s = NewSearch(p);
+    InstanceContext* u = Place(s, Vector4{0.0f, 0.0f, 5.0f, 1.0f}, 1u << 13);
+    s.b->target = AddReference(u);
+    s.b->target_time = 100;
+    TimeClock clock{1, 900, 300};
+    FUN_00161c98(s.b, &clock, s.o.context, nullptr);
+    QT_EXPECT_EQ(s.b->target_time, p != 0 ? 900u : 100u);
   }
 }
 
@@ -366,5 +390,187 @@ QT_TEST(BarrelSearch, KeepConfirmsAQualifyingTarget) {
     TimeClock clock{1, 900, 300};
     FUN_00161c98(s.b, &clock, s.o.context, nullptr);
     if (s.b->target_time != c.time_after) QT_FAIL(c.label);
+  }
+}
+
+// The query takes the kinds 0x1000 to 0x200000: an instance of kind 1 alone is not found, one of
+// kind 0x1000 is (here both of the blocking kinds, so that a found one leaves no target).
+QT_TEST(BarrelSearch, TheQuerysKinds) {
+  struct Case {
+    const char* label;
+    u32 kind;
+    bool found;
+  } cases[] = {
+      {"kind 1 is not asked for", 1u << 0, false},
+      {"kind 0x1000 is", 1u << 12, true},
+      {"kind 0x200000 is", 1u << 21, true},
+      {"kind 0x400000 is not", 1u << 22, false},
+  };
+  for (const Case& c : cases) {
+    Search s = NewSearch(3, c.kind);
+    InstanceContext* good = Place(s, Vector4{0.0f, 0.0f, 5.0f, 1.0f}, 1u << 13);
+    Place(s, Vector4{0.0f, 0.0f, -4.0f, 1.0f}, c.kind);
+    Run(s, 100);
+    if ((Target(s) == nullptr) != c.found) QT_FAIL(c.label);
+    if (!c.found && Target(s) != good) QT_FAIL(c.label);
+  }
+}
+
+// The shared table keeps 56 candidates: with 60 in sight its entry 55 is written and entry 56 is
+// not.
+QT_TEST(BarrelSearch, TheCandidateTableKeeps56) {
+  Search s = NewSearch();
+  // Two rings of 30 at 8 units, 12 degrees apart, 3 above and 3 below.
+  f32 x = 0.0f, z = 8.0f;
+  for (u32 i = 0; i < 30; ++i) {
+    Place(s, Vector4{x, -3.0f, z, 1.0f}, 1u << 13);
+    Place(s, Vector4{x, 3.0f, z, 1.0f}, 1u << 13);
+    const f32 c = 0.9781476f, n = 0.2079117f;
+    const f32 nx = c * x + n * z, nz = c * z - n * x;
+    x = nx, z = nz;
+  }
+  s32* words = GuestPointer<s32>(qr::guest::kCharacterSortedSlots);
+  words[2 * 55 + 1] = -7;
+  words[2 * 56 + 1] = -7;
+  Run(s, 100);
+  QT_EXPECT_NE(Score(55), -7);
+  QT_EXPECT_EQ(Score(56), -7);
+}
+
+// What the hull query finds: not a removed instance (even of a blocking kind), not the searching
+// character itself, and only instances whose position lies inside the hull (a box that only reaches
+// into it is not enough).
+QT_TEST(BarrelSearch, WhatTheQueryFinds) {
+  {
+    Search s = NewSearch(3, 1u << 18);
+    InstanceContext* good = Place(s, Vector4{0.0f, 0.0f, 5.0f, 1.0f}, 1u << 13);
+    InstanceContext* removed = Place(s, Vector4{0.0f, 0.0f, -4.0f, 1.0f}, 1u << 18);
+    removed->flags |= 0x1u;
+    Run(s, 100);
+    QT_EXPECT_EQ(Target(s), good);
+  }
+  {
+    // The character itself, queryable and of a blocking kind, is skipped.
+    Search s = NewSearch(3, 1u << 18);
+    qt::PlaceWorldInstance(s.chunk, s.o.context, 1u << 18);
+    InstanceContext* good = Place(s, Vector4{0.0f, 0.0f, 5.0f, 1.0f}, 1u << 13);
+    Run(s, 100);
+    QT_EXPECT_EQ(Target(s), good);
+  }
+  {
+    // At 10.4 the unit box reaches into the hull (to 10) but the position is outside it.
+    Search s = NewSearch();
+    Place(s, Vector4{0.0f, 0.0f, 10.4f, 1.0f}, 1u << 13);
+    Run(s, 100);
+    QT_EXPECT_EQ(Target(s), static_cast<InstanceContext*>(nullptr));
+    InstanceContext* inside = Place(s, Vector4{0.0f, 0.0f, 9.6f, 1.0f}, 1u << 13);
+    s.b->target_time = 0;
+    Run(s, 100);
+    QT_EXPECT_EQ(Target(s), inside);
+  }
+}
+
+// The side component is the direction's dot with the whole first row of the search placement:
+// its y and z count too (a raised candidate ahead scores its priority only; turned to +x, one to
+// the side scores |d|^2 x 0.6 x 100 more).
+QT_TEST(BarrelSearch, TheSideComponentTakesTheWholeFirstRow) {
+  struct Case {
+    const char* label;
+    bool turned;
+    Vector4 at;
+    s32 score;  // within one of it
+  } cases[] = {
+      {"raised straight ahead", false, {0.0f, 3.0f, 4.0f, 1.0f}, 3 << 24},
+      {"turned: raised straight ahead", true, {4.0f, 3.0f, 0.0f, 1.0f}, 3 << 24},
+      {"turned: off to the side", true, {4.0f, 0.0f, 3.0f, 1.0f}, (3 << 24) + 1500},
+  };
+  for (const Case& c : cases) {
+    Search s = NewSearch();
+    if (c.turned) {
+      ObjectPlace* place = s.o.context->place;
+      place->rotation = Vector4{0.0f, 0.70710677f, 0.0f, 0.70710677f};
+      place->flags |= kPlaceRotationNewer;
+    }
+    InstanceContext* u = Place(s, c.at, 1u << 13);
+    Run(s, 100);
+    if (Target(s) != u || Score(0) > c.score || Score(0) < c.score - 1) QT_FAIL(c.label);
+  }
+}
+
+// A table entry taken over by another candidate gives up its old reference.
+QT_TEST(BarrelSearch, AReusedEntryReleasesItsOldReference) {
+  Search s = NewSearch();
+  InstanceContext* a = Place(s, Vector4{0.0f, 0.0f, 5.0f, 1.0f}, 1u << 13);
+  Run(s, 100);
+  QT_ASSERT_EQ(Target(s), a);
+  ReferenceRecord* mine = AddReference(a);
+  a->flags |= 0x1u;  // removed: neither found nor qualifying
+  InstanceContext* b = Place(s, Vector4{0.0f, 0.0f, 6.0f, 1.0f}, 1u << 13);
+  Run(s, 200);
+  QT_EXPECT_EQ(Target(s), b);
+  QT_EXPECT_EQ(mine->count_flags & kReferenceCountMask, 1u);  // the entry's and the target's gone
+}
+
+// The table is sorted by score, ascending, whatever order the candidates were placed in.
+QT_TEST(BarrelSearch, TheTableIsSortedByScore) {
+  const f32 orders[2][5] = {{3.0f, 0.0f, 4.0f, 1.0f, 2.0f}, {4.0f, 3.0f, 2.0f, 1.0f, 0.0f}};
+  for (const auto& xs : orders) {
+    Search s = NewSearch();
+    for (f32 x : xs) Place(s, Vector4{x, 0.0f, 5.0f, 1.0f}, 1u << 13);
+    Run(s, 100);
+    for (u32 i = 0; i + 1 < 5; ++i) QT_EXPECT_LT(Score(i), Score(i + 1));
+  }
+}
+
+// A target that has left the hull (but still qualifies) while a blocking kind is best is dropped
+// within the hold: it was not seen.
+QT_TEST(BarrelSearch, ATargetThatLeftTheHullIsDropped) {
+  Search s = NewSearch(3, 1u << 18);
+  InstanceContext* u = Place(s, Vector4{0.0f, 0.0f, 5.0f, 1.0f}, 1u << 13);
+  Run(s, 100);
+  QT_ASSERT_EQ(Target(s), u);
+  Place(s, Vector4{0.0f, 0.0f, -4.0f, 1.0f}, 1u << 18);
+  const Vector4 far{0.0f, 0.0f, 50.0f, 1.0f};
+  u->place->MoveTo(&far);
+  Run(s, 200);
+  QT_EXPECT_EQ(Target(s), static_cast<InstanceContext*>(nullptr));
+}
+
+// The entries' comparison orders by score: negative when the first is lower, positive when higher,
+// 0 for equal scores.
+QT_TEST(BarrelSearch, TheEntriesComparison) {
+  struct Entry {
+    u32 reference;
+    s32 score;
+  };
+  const Entry low{0, -5}, high{0, 7}, same{0, 7};
+  QT_EXPECT_LT(func_00161C28(&low, &high), 0);
+  QT_EXPECT_GT(func_00161C28(&high, &low), 0);
+  QT_EXPECT_EQ(func_00161C28(&high, &same), 0);
+}
+
+// The search centre is the character's place moved by the block's offset, turned with it: a
+// candidate straight ahead of the moved centre scores its priority alone, in both a plain and a
+// turned character.
+QT_TEST(BarrelSearch, TheOffsetMovesTheCentre) {
+  struct Case {
+    const char* label;
+    bool turned;
+    Vector4 at;
+  } cases[] = {
+    {"plain: the centre at (1, 2, 6)", false, {1.0f, 2.0f, 11.0f, 1.0f}},
+    {"turned to +x: the centre at (6, 2, -1)", true, {11.0f, 2.0f, -1.0f, 1.0f}},
+  };
+  for (const Case& c : cases) {
+    Search s = NewSearch();
+    s.b->offset = Vector4{1.0f, 2.0f, 6.0f, 1.0f};
+    if (c.turned) {
+      ObjectPlace* place = s.o.context->place;
+      place->rotation = Vector4{0.0f, 0.70710677f, 0.0f, 0.70710677f};
+      place->flags |= kPlaceRotationNewer;
+    }
+    InstanceContext* u = Place(s, c.at, 1u << 13);
+    Run(s, 100);
+    if (Target(s) != u || Score(0) != 3 << 24) QT_FAIL(c.label);
   }
 }
