@@ -127,6 +127,12 @@ QT_TEST(BarrelSearch, HoldAndSight) {
   Run(w, 100);
   QT_EXPECT_EQ(Target(w), static_cast<InstanceContext*>(nullptr));
   (void)hidden;
+  // Only surfaces of flag 16 hide: a wall of flag 1 does not.
+  Search v = NewSearch();
+  qt::GiveChunkWall(v.chunk, 1.5f, 1);
+  InstanceContext* seen = Place(v, Vector4{3.0f, 0.0f, 4.0f, 1.0f}, 1u << 13);
+  Run(v, 100);
+  QT_EXPECT_EQ(Target(v), seen);
   // Dropping releases the target.
   FUN_0015d8a8(s.b);
   QT_EXPECT_EQ(Target(s), static_cast<InstanceContext*>(nullptr));
@@ -557,9 +563,11 @@ QT_TEST(BarrelSearch, TheOffsetMovesTheCentre) {
     const char* label;
     bool turned;
     Vector4 at;
+    s32 score;  // within one of it
   } cases[] = {
-    {"plain: the centre at (1, 2, 6)", false, {1.0f, 2.0f, 11.0f, 1.0f}},
-    {"turned to +x: the centre at (6, 2, -1)", true, {11.0f, 2.0f, -1.0f, 1.0f}},
+    {"plain: the centre at (1, 2, 6)", false, {1.0f, 2.0f, 11.0f, 1.0f}, 3 << 24},
+    {"plain: (3, 0, 4) off it", false, {4.0f, 2.0f, 10.0f, 1.0f}, (3 << 24) + 1500},
+    {"turned to +x: the centre at (6, 2, -1)", true, {11.0f, 2.0f, -1.0f, 1.0f}, 3 << 24},
   };
   for (const Case& c : cases) {
     Search s = NewSearch();
@@ -571,6 +579,22 @@ QT_TEST(BarrelSearch, TheOffsetMovesTheCentre) {
     }
     InstanceContext* u = Place(s, c.at, 1u << 13);
     Run(s, 100);
-    if (Target(s) != u || Score(0) != 3 << 24) QT_FAIL(c.label);
+    if (Target(s) != u || Score(0) > c.score || Score(0) < c.score - 1) QT_FAIL(c.label);
+  }
+}
+
+// A priority of 128..255 makes a negative score (taken through the blocking kinds), sorted first
+// whichever order the query found it in, so that it leaves no target.
+QT_TEST(BarrelSearch, ANegativeScoreIsSortedFirst) {
+  for (u32 order = 0; order < 2; ++order) {
+    Search s = NewSearch(200, 1u << 20);
+    for (u32 k = 0; k < 2; ++k) {
+      if (k == order) Place(s, Vector4{3.0f, 0.0f, 4.0f, 1.0f}, (1u << 13) | (1u << 20));
+      else Place(s, Vector4{0.0f, 0.0f, 5.0f, 1.0f}, 1u << 16);
+    }
+    Run(s, 100);
+    QT_EXPECT_EQ(Target(s), static_cast<InstanceContext*>(nullptr));
+    QT_EXPECT_LT(Score(0), 0);
+    QT_EXPECT_GT(Score(1), 0);
   }
 }
