@@ -18,6 +18,7 @@
 #include "game/testkit/qtest.h"
 #include "game/testkit/world/world_kit.h"
 #include "game/world/collision_hull.h"
+#include "game/world/placement_query.h"
 
 namespace {
 
@@ -597,4 +598,25 @@ QT_TEST(BarrelSearch, ANegativeScoreIsSortedFirst) {
     QT_EXPECT_LT(Score(0), 0);
     QT_EXPECT_GT(Score(1), 0);
   }
+}
+
+// Candidates of equal scores keep the query's order: the first the hull query finds is chosen.
+QT_TEST(BarrelSearch, TiesKeepTheQuerysOrder) {
+  Search s = NewSearch();
+  Place(s, Vector4{0.0f, 0.0f, 5.0f, 1.0f}, 1u << 13);
+  Place(s, Vector4{0.0f, 0.0f, -5.0f, 1.0f}, 1u << 13);
+  Run(s, 100);
+  QT_ASSERT_EQ(Score(0), Score(1));
+  // The same query over the search placement the block kept.
+  u32 found[64] = {};
+  PlacementQuery query{};
+  query.results = GuestAddress(found);
+  query.capacity = 64;
+  query.words_12[0] = 2;
+  query.words_12[2] = 1;
+  SkipInQuery(&query, s.o.context);
+  const u32 n = ChunkInstancesInHull(s.chunk, &s.b->hull, reinterpret_cast<Matrix4x4*>(s.b->words_176),
+                                     0x3FF000, &query, 1);
+  QT_ASSERT_EQ(n, 2u);
+  QT_EXPECT_EQ(GuestAddress(Target(s)), found[0]);
 }
