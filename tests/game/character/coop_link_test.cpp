@@ -367,7 +367,9 @@ QT_TEST(CoopLink, TheThrowsValues) {
     SetModeOf(p.follower, c.mode_before);
     CharacterBody(p.follower)->state |= 0x4;
     p.follower->state |= 0x300;
-    p.follower->first_holder = AddReference(qt::NewContext(nullptr));
+    InstanceContext* ground = qt::NewContext(nullptr);
+    p.follower->first_holder = AddReference(ground);
+    ReferenceRecord* kept = AddReference(ground);  // the ground lives on: the holder is cleared by the throw
     p.follower->ground_stamp = 5;
     TimeClock clock = Clock(static_cast<s32>(p.leader->build_word) + Ticks(1.0f), 10);
     FUN_0012e9e8(p.leader, &clock, CharacterBody(p.leader));
@@ -378,7 +380,8 @@ QT_TEST(CoopLink, TheThrowsValues) {
               gm::Abs(g_launch.local.y - c.ly) < 1e-4f &&
               gm::Abs(g_launch.local.z - c.lz) < 1e-4f && ModeOf(p.follower) == c.mode_after &&
               (CharacterBody(p.follower)->state & 0x4) == 0 && (p.follower->state & 0xF00) == 0 &&
-              p.follower->first_holder == nullptr && p.follower->ground_stamp == 0;
+              p.follower->first_holder == nullptr && p.follower->ground_stamp == 0 &&
+              (kept->count_flags & kReferenceCountMask) == 1;
     u32 slots[8];
     ok = ok && Slots(p.a, slots) >= 1 && slots[Slots(p.a, slots) - 1] == c.event;
     ok = ok && Slots(p.b, slots) >= 1 && slots[Slots(p.b, slots) - 1] == c.event;
