@@ -295,6 +295,136 @@ QT_TEST(CoopLink, SwingsAtMostOnceAQuarterSecondAndThrowsWaitHalfASecond) {
   QT_EXPECT_EQ(LinkOf(p.leader)->flags & 0xFu, 1u);  // still cooling down
 }
 
+namespace {
+
+// What the follower's launch (operation 21) was given.
+struct LaunchLog {
+  u32 calls;
+  void* self;
+  Vector4 local;
+  void* leader;
+  f32 value;
+};
+LaunchLog g_launch;
+void RecordLaunch(void* self, const Vector4* local, void* leader, f32 value) {
+  g_launch = LaunchLog{g_launch.calls + 1, self, *local, leader, value};
+}
+
+}  // namespace
+
+// The two throws: the high one (the throw-high pose) puts the follower 2.25 above the leader and
+// launches it at 19 along the facing and 16 up with 40; the spin throw (the leader spinning) puts
+// it one ahead and 0.4 up, at 33 along and 10.5 up with 25. Each tells both characters (70 high,
+// 69 spin, the follower's with the leader as the asker), lifts the follower off the ground and
+// lets go of what it stood on, and moves its motion mode (3 to 14 high, 3 to 13 spin).
+QT_TEST(CoopLink, TheThrowsValues) {
+  qr::guest::TimeToTicks() = 1.0f / 9000.0f;
+  enum Facing { kPlain, kTurned, kTilted };  // +z; +x by a newer quaternion; (0, 0.6, 0.8)
+  struct Case {
+    const char* label;
+    bool high;
+    Facing facing;
+    u32 mode_before, mode_after;
+    f32 x, y, z;     // the follower's place after
+    f32 lx, ly, lz;  // the launch velocity in the follower's frame
+    f32 value;
+    u32 event;
+    bool follower_turned = false;  // its rows x (0, 0, -1), z (1, 0, 0)
+  } cases[] = {
+      {"high", true, kPlain, 3, 14, 0.0f, 2.25f, 0.0f, 0.0f, 16.0f, 19.0f, 40.0f, 70},
+      {"high from mode 13", true, kPlain, 13, 14, 0.0f, 2.25f, 0.0f, 0.0f, 16.0f, 19.0f, 40.0f, 70},
+      {"high, turned", true, kTurned, 3, 14, 0.0f, 2.25f, 0.0f, 19.0f, 16.0f, 0.0f, 40.0f, 70},
+      {"high, tilted", true, kTilted, 3, 14, 0.0f, 2.25f, 0.0f, 0.0f, 27.4f, 15.2f, 40.0f, 70},
+      {"spin", false, kPlain, 3, 13, 0.0f, 0.4f, 1.0f, 0.0f, 10.5f, 33.0f, 25.0f, 69},
+      {"spin from mode 14", false, kPlain, 14, 3, 0.0f, 0.4f, 1.0f, 0.0f, 10.5f, 33.0f, 25.0f, 69},
+      {"spin, turned", false, kTurned, 3, 13, 1.0f, 0.4f, 0.0f, 33.0f, 10.5f, 0.0f, 25.0f, 69},
+      {"spin, tilted", false, kTilted, 3, 13, 0.0f, 1.0f, 0.8f, 0.0f, 30.3f, 26.4f, 25.0f, 69},
+      {"high, the follower turned", true, kPlain, 3, 14, 0.0f, 2.25f, 0.0f, -19.0f, 16.0f, 0.0f, 40.0f, 70, true},
+  };
+  for (const Case& c : cases) {
+    g_launch = LaunchLog{};
+    Pair p = NewPair();
+    p.b.context->chunk = p.a.context->chunk;
+    CharacterAgent_Link(p.leader, p.follower);
+    p.follower->common.base.table = qt::ClassTable::New(27).Entry(168, &RecordLaunch).address();
+    p.leader->input.action[2] = 1.0f;
+    if (c.high) CharacterBody(p.leader)->requests |= 0x2;
+    else SetModeOf(p.leader, 6);
+    ObjectPlace* place = p.a.context->place;
+    if (c.facing == kTurned) {
+      place->rotation = Vector4{0.0f, 0.70710677f, 0.0f, 0.70710677f};
+      place->flags |= kPlaceRotationNewer;
+    } else if (c.facing == kTilted) {
+      f32* m = place->matrix.m;
+      m[4] = 0.0f, m[5] = 0.8f, m[6] = -0.6f;
+      m[8] = 0.0f, m[9] = 0.6f, m[10] = 0.8f;
+    }
+    if (c.follower_turned) {
+      f32* m = p.b.context->place->matrix.m;
+      m[0] = 0.0f, m[1] = 0.0f, m[2] = -1.0f;
+      m[8] = 1.0f, m[9] = 0.0f, m[10] = 0.0f;
+    }
+    SetModeOf(p.follower, c.mode_before);
+    CharacterBody(p.follower)->state |= 0x4;
+    p.follower->state |= 0x300;
+    InstanceContext* ground = qt::NewContext(nullptr);
+    p.follower->first_holder = AddReference(ground);
+    ReferenceRecord* kept = AddReference(ground);  // the ground lives on: the holder is cleared by the throw
+    p.follower->ground_stamp = 5;
+    TimeClock clock = Clock(static_cast<s32>(p.leader->build_word) + Ticks(1.0f), 10);
+    FUN_0012e9e8(p.leader, &clock, CharacterBody(p.leader));
+    const Vector4& at = p.b.context->place->position;
+    bool ok = g_launch.calls == 1 && g_launch.self == p.follower && g_launch.leader == p.a.context &&
+              g_launch.value == c.value && gm::Abs(at.x - c.x) < 1e-4f && gm::Abs(at.y - c.y) < 1e-4f &&
+              gm::Abs(at.z - c.z) < 1e-4f && gm::Abs(g_launch.local.x - c.lx) < 1e-4f &&
+              gm::Abs(g_launch.local.y - c.ly) < 1e-4f &&
+              gm::Abs(g_launch.local.z - c.lz) < 1e-4f && ModeOf(p.follower) == c.mode_after &&
+              (CharacterBody(p.follower)->state & 0x4) == 0 && (p.follower->state & 0xF00) == 0 &&
+              p.follower->first_holder == nullptr && p.follower->ground_stamp == 0 &&
+              (kept->count_flags & kReferenceCountMask) == 1;
+    u32 slots[8];
+    ok = ok && Slots(p.a, slots) >= 1 && slots[Slots(p.a, slots) - 1] == c.event;
+    ok = ok && Slots(p.b, slots) >= 1 && slots[Slots(p.b, slots) - 1] == c.event;
+    qt::QueuedStarter queued[8];
+    const u32 n = qt::QueuedStarters(p.b.context, queued, 8);
+    ok = ok && n >= 1 && queued[n - 1].other == p.a.context && queued[n - 1].flag == 0 &&
+         queued[n - 1].slot == 0;
+    const u32 m = qt::QueuedStarters(p.a.context, queued, 8);
+    ok = ok && m >= 1 && queued[m - 1].other == nullptr && queued[m - 1].flag == 0 && queued[m - 1].slot == 0;
+    if (!ok) QT_FAIL(c.label);
+  }
+}
+
+// The throw asks for room at a point halfway up as well as at the target: a floor between them
+// refuses it.
+QT_TEST(CoopLink, TheThrowAsksForRoomHalfwayToo) {
+  qr::guest::TimeToTicks() = 1.0f / 9000.0f;
+  struct Case {
+    const char* label;
+    bool high;
+    f32 floor;
+    bool thrown;
+  } cases[] = {
+      {"high: a floor at 2 under the target", true, 2.0f, false},
+      {"high: nothing in the way", true, 100.0f, true},
+  };
+  for (const Case& c : cases) {
+    g_launch = LaunchLog{};
+    Pair p = NewPair();
+    p.b.context->chunk = p.a.context->chunk;
+    CharacterAgent_Link(p.leader, p.follower);
+    p.follower->common.base.table = qt::ClassTable::New(27).Entry(168, &RecordLaunch).address();
+    qt::GiveChunkFloor(p.a.context->chunk, c.floor, 0x00100010u);
+    p.leader->input.action[2] = 1.0f;
+    if (c.high) CharacterBody(p.leader)->requests |= 0x2;
+    else SetModeOf(p.leader, 6);
+    SetModeOf(p.follower, 3);
+    TimeClock clock = Clock(static_cast<s32>(p.leader->build_word) + Ticks(1.0f), 10);
+    FUN_0012e9e8(p.leader, &clock, CharacterBody(p.leader));
+    if ((g_launch.calls == 1) != c.thrown) QT_FAIL(c.label);
+  }
+}
+
 QT_TEST(CoopLink, ThrowMovesAndLaunchesTheFollowerOrIsRefused) {
   qr::guest::TimeToTicks() = 1.0f / 9000.0f;
   struct Case {

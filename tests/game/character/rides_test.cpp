@@ -10,6 +10,7 @@
 #include "game/character/rides.h"
 #include "game/core/heap.h"
 #include "game/core/math/matrix.h"
+#include "game/core/math/random.h"
 #include "game/core/object_place.h"
 #include "game/guest_map.h"
 #include "game/instances/creation_helper.h"
@@ -21,6 +22,7 @@
 #include "game/loading/chunk_data.h"
 #include "game/objects/playable_character_context.h"
 #include "game/testkit/builders.h"
+#include "game/testkit/heap_census.h"
 #include "game/testkit/instances/agent_kit.h"
 #include "game/testkit/instances/instances_kit.h"
 #include "game/testkit/objects/character_kit.h"
@@ -115,6 +117,33 @@ bool Queued(const Rider& r, u32 slot) {
   }
   return false;
 }
+// The starter queued for event `slot` (its flag, asker and runner slot); false when none is.
+bool QueuedStarterOf(const Rider& r, u32 slot, qt::QueuedStarter* out) {
+  qt::QueuedStarter queued[16];
+  const u32 n = qt::QueuedStarters(r.o.context, queued, 16);
+  for (u32 i = 0; i < n && i < 16; ++i) {
+    if (queued[i].id - qt::kFirstTestStarter == slot) {
+      *out = queued[i];
+      return true;
+    }
+  }
+  return false;
+}
+
+// Live heap items holding the first bytes of `record` (the whole of a small item, 64 bytes of a
+// larger one): the count falls by one when the record goes back.
+struct HeldBytes {
+  u8 bytes[64];
+  u32 length;
+};
+HeldBytes BytesOf(const void* record) {
+  HeldBytes h{};
+  const u32 item = qt::HeapItemBytes(record);
+  h.length = item != 0 && item < 64 ? item : 64;
+  memcpy(h.bytes, record, h.length);
+  return h;
+}
+u32 Holding(const HeldBytes& h) { return qt::HeapItemsHolding(h.bytes, h.length); }
 
 }  // namespace
 
@@ -143,6 +172,10 @@ QT_TEST(Rides, MountDropsTheWalkingParts) {
     r.x->remembered_height_offset = 0.3f;
     r.x->fall_point = Vector4{1.0f, 2.0f, 3.0f, 1.0f};
     CharacterBody(r.x)->state |= 0x20;
+    SetModeOf(r.x, 1);
+    // Standing on an instance: the mount lets go of it.
+    r.x->state = 0x300;
+    r.x->first_holder = AddReference(qt::NewContext(nullptr));
     TestRide* ride = NewRide(table, 5, r.agent, 0);
     ride->keeps_gun = c.keeps_gun;
     void* gun = r.x->gun;
@@ -151,19 +184,59 @@ QT_TEST(Rides, MountDropsTheWalkingParts) {
     QT_EXPECT_EQ(r.x->vehicle, GuestAddress(ride));
     QT_EXPECT_EQ(ModeOf(r.x), 3u);
     QT_EXPECT_EQ(r.x->input.mask, 0u);
+    QT_EXPECT_EQ(r.x->first_holder, static_cast<ReferenceRecord*>(nullptr));
+    QT_EXPECT_EQ(r.x->state & 0xF00u, 0u);
     const bool none = r.x->crouch_part == nullptr && r.x->sub_state_part == nullptr && r.x->jump_part == nullptr &&
                       r.x->spin_part == nullptr && r.x->walk_part == nullptr && r.x->collision_profile == nullptr;
     if (!none) QT_FAIL(c.label);
     if ((r.x->gun != nullptr) != c.gun_after || (c.gun_after && r.x->gun != gun)) QT_FAIL(c.label);
-    QT_EXPECT_TRUE(Queued(r, 74));
+    qt::QueuedStarter mounted{};
+    QT_ASSERT_TRUE(QueuedStarterOf(r, 74, &mounted));
+    QT_EXPECT_EQ(mounted.flag, 1u);  // event 74 is sent with flag 1, no asker, runner slot 0
+    QT_EXPECT_EQ(mounted.other, static_cast<InstanceContext*>(nullptr));
+    QT_EXPECT_EQ(mounted.slot, 0u);
     QT_EXPECT_EQ(r.controls->flags & kControlsNodeHeld, 0u);
     QT_EXPECT_EQ(CharacterBody(r.x)->state & 0x20u, 0u);
     QT_EXPECT_EQ(CharacterBody(r.x)->requests & 0x1000000u, 0x1000000u);
+    QT_EXPECT_EQ(r.x->fall_point.x, 0.0f);
     QT_EXPECT_EQ(r.x->fall_point.y, -100000.0f);
+    QT_EXPECT_EQ(r.x->fall_point.z, 0.0f);
     QT_EXPECT_EQ(r.x->fall_point.w, 1.0f);
     QT_EXPECT_EQ(r.x->height_offset, 0.0f);
     QT_EXPECT_EQ(r.x->remembered_height_offset, 0.0f);
     QT_EXPECT_EQ(r.o.context->place->position.y, 2.0f + c.height_offset);
+  }
+}
+
+// Mounting gives back every part it drops, and the gun unless the ride keeps it: none of their
+// records is left in use on the heap.
+QT_TEST(Rides, MountFreesTheDroppedParts) {
+  const u32 table = TestRideTable();
+  const s32 types[] = {1, 3};
+  for (s32 type : types) {
+    for (s32 keeps_gun = 0; keeps_gun < 2; ++keeps_gun) {
+      Rider r = NewRider(type);
+      const void* parts[] = {r.x->crouch_part, r.x->sub_state_part, r.x->jump_part, r.x->spin_part,
+                             r.x->walk_part,   r.x->collision_profile, r.x->gun};
+      constexpr u32 kGun = 6;
+      HeldBytes held[7];
+      u32 before[7];
+      for (u32 i = 0; i < 7; ++i) {
+        if (parts[i] == nullptr) continue;
+        held[i] = BytesOf(parts[i]);
+        before[i] = Holding(held[i]);
+      }
+      QT_ASSERT_TRUE(parts[1] != nullptr || type != 3);  // type 3 has the sub-state part
+      QT_ASSERT_TRUE(parts[kGun] != nullptr || type != 1);  // type 1 the gun
+      TestRide* ride = NewRide(table, 5, r.agent, 0);
+      ride->keeps_gun = keeps_gun;
+      CharacterAgent_TakeVehicle(r.agent, GuestAddress(ride));
+      for (u32 i = 0; i < 7; ++i) {
+        if (parts[i] == nullptr) continue;
+        const bool kept = i == kGun && keeps_gun != 0;
+        if (Holding(held[i]) != before[i] - (kept ? 0u : 1u)) QT_FAIL(type == 3 ? "type 3" : "type 1");
+      }
+    }
   }
 }
 
@@ -196,9 +269,20 @@ QT_TEST(Rides, SteppingOffAndTheEvent) {
     SetCollisionBox(&a.o.context->collision, &lo, &hi, 1, 0);
     QT_ASSERT_TRUE(a.o.context->collision.box_hull != 0);
     b.controls->pad = 9;
+    // The ride's bindings the rider's controls were given go with the step-off.
+    a.controls->handler = GuestAddress(InitVehicleButtonBindings(
+        static_cast<VehicleControls*>(MemoryAllocate(sizeof(VehicleControls))), 0));
     g_log.destroyed = 0;
+    void* const look = a.x->look_part;
+    void* const joint_motion = a.x->joint_motion_part;
+    a.o.context->flags &= ~kContextOnMovedList;
     CharacterAgent_LeaveVehicle(a.agent, c.quiet);
     QT_EXPECT_EQ(a.x->vehicle, 0u);
+    // The step-off rebuilds the walking parts only: the look and joint-motion parts stay.
+    QT_EXPECT_TRUE(look != nullptr && a.x->look_part == look);
+    QT_EXPECT_TRUE(joint_motion != nullptr && a.x->joint_motion_part == joint_motion);
+    // Placed at the ride's matrix, a change: the instance goes on the moved-contexts list.
+    QT_EXPECT_EQ(a.o.context->flags & kContextOnMovedList, kContextOnMovedList);
     QT_EXPECT_TRUE(a.x->collision_profile != nullptr && a.x->walk_part != nullptr);
     QT_EXPECT_EQ(a.o.context->place->matrix.m[12], 5.0f);
     QT_EXPECT_EQ(a.o.context->place->matrix.m[14], 7.0f);
@@ -206,6 +290,9 @@ QT_TEST(Rides, SteppingOffAndTheEvent) {
     QT_EXPECT_EQ(a.controls->pad, 0u);
     QT_EXPECT_EQ(a.o.context->collision.box_hull, 0u);
     if (Queued(a, 75) != (c.quiet == 0)) QT_FAIL(c.label);
+    qt::QueuedStarter off{};
+    if (QueuedStarterOf(a, 75, &off) && (off.flag != 0 || off.other != nullptr || off.slot != 0))
+      QT_FAIL(c.label);  // event 75 is sent with flag 0, no asker, runner slot 0
     if ((b.x->vehicle == 0) != c.partner_off) QT_FAIL(c.label);
     if (g_log.destroyed != (c.partner_off ? 2u : 1u)) QT_FAIL(c.label);
     if (c.partner_off) {
@@ -215,6 +302,16 @@ QT_TEST(Rides, SteppingOffAndTheEvent) {
     } else {
       QT_EXPECT_EQ(b.controls->pad, 9u);
     }
+  }
+  // A partner on foot is left alone: its parts are not rebuilt and it hears nothing.
+  {
+    Rider a = NewRider(0), b = NewRider(0);
+    CharacterAgent_TakeVehicle(a.agent, GuestAddress(NewRide(table, kRideFightingBall, a.agent, b.agent)));
+    void* const walk = b.x->walk_part;
+    CharacterAgent_LeaveVehicle(a.agent, 0);
+    QT_EXPECT_TRUE(Queued(a, 75));
+    QT_EXPECT_FALSE(Queued(b, 75));
+    QT_EXPECT_TRUE(walk != nullptr && b.x->walk_part == walk);
   }
   // On foot nothing happens.
   Rider w = NewRider(0);
@@ -241,7 +338,66 @@ QT_TEST(Rides, VelocityAndStepOfTheRide) {
   f32 weight = 0.0f;
   FUN_0013f430(r.agent, &v, &weight);
   QT_EXPECT_EQ(v.y, 2.0f + 0.5f + 1.0f);
+  // A stale position is brought up from the placement's matrix first.
+  ObjectPlace* place = r.o.context->place;
+  place->matrix.m[12] = 3.0f;
+  place->matrix.m[13] = 4.0f;
+  place->flags |= kPlaceTranslationNewer;
+  FUN_0013f430(r.agent, &v, &weight);
+  QT_EXPECT_EQ(v.x, 3.0f);
+  QT_EXPECT_EQ(v.y, 4.0f + 0.5f + 1.0f);
   QT_EXPECT_BITS(weight, 0x3F666666u);
+}
+
+namespace {
+
+// Whether `run` draws from the library generator (started from seed 7): its next number is then
+// not the seed's first.
+template <typename F>
+bool Draws(F run) {
+  qt::SeedLibraryRandom(7);
+  const s32 first = GetRand();
+  qt::SeedLibraryRandom(7);
+  run();
+  return GetRand() != first;
+}
+
+}  // namespace
+
+// The partner's impact sound on a two-person ride: a random pick of the sound range of the
+// partner's object node, made only while riding with a partner whose object node may act and has
+// a first sound slot other than 0 (the node here has no sounds, so the pick is all there is).
+QT_TEST(Rides, ThePartnersSoundPicksFromItsRange) {
+  struct Case {
+    const char* label;
+    bool rides, partner, instance, node;
+    u32 may_act;
+    s16 range;
+    bool draws;
+  } cases[] = {
+      {"a partner that may act", true, true, true, true, 1, 0x0302, true},
+      {"on foot", false, true, true, true, 1, 0x0302, false},
+      {"a ride without a partner", true, false, true, true, 1, 0x0302, false},
+      {"a partner without an instance", true, true, false, true, 1, 0x0302, false},
+      {"a partner without an object node", true, true, true, false, 1, 0x0302, false},
+      {"a partner that may not act", true, true, true, true, 0, 0x0302, false},
+      {"first slot 0: no range", true, true, true, true, 1, 0x0300, false},
+  };
+  const u32 table = TestRideTable();
+  for (const Case& c : cases) {
+    Rider r = NewRider(0);
+    Agent* node = qt::NewTestAgent();
+    node->sound_range = c.range;
+    InstanceContext* instance = c.node ? qt::NewAgentContext(nullptr, node) : qt::NewContext(nullptr);
+    auto* partner = static_cast<u32*>(MemoryAllocate(16));
+    partner[0] = c.instance ? GuestAddress(instance) : 0;
+    if (c.rides) {
+      CharacterAgent_TakeVehicle(
+          r.agent, GuestAddress(NewRide(table, kRideFightingBall, r.agent, c.partner ? GuestAddress(partner) : 0)));
+    }
+    qt::SetReturn("AgentMayAct", c.may_act);
+    if (Draws([&] { FUN_0013fad8_n32(r.agent, 50.0f); }) != c.draws) QT_FAIL(c.label);
+  }
 }
 
 namespace {
