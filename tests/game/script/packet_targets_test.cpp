@@ -152,9 +152,10 @@ QT_TEST(PacketTargets, MotionTargetsByMode) {
     ExpectPoint(m->target, 0, 2, 0);
   }
 
-  // Mode 6: the nearest point of the key path's current sub-path (a line from x = 1 to x = 5), its
-  // parameter and direction kept in the key path; the offset along the path's frame.
-  static const f32 kLineX[] = {0, 1, 2, 3, 4, 5, 6};
+  // Mode 6: the nearest point of the key path's current sub-path (a line from x = 5 to x = 1), its
+  // parameter and direction kept in the key path; the offset along the path's frame. The line runs
+  // toward -x, apart from every row of the turns before.
+  static const f32 kLineX[] = {6, 5, 4, 3, 2, 1, 0};
   static const f32 kLengths[] = {1, 2, 3, 4};
   static const f32 kSteps[] = {0.125f, 0.125f, 0.125f, 0.125f};
   struct Sub {
@@ -165,7 +166,7 @@ QT_TEST(PacketTargets, MotionTargetsByMode) {
     Vector4 expect;
   } subs[] = {
       {"mode 6: the nearest point", KitPacket(6), true, 0, {3, 0, 0, 1}},
-      {"mode 6, slot 6 alone: along the path's direction", KitPacket(6).Float(6, 1), true, 0, {4, 0, 0, 1}},
+      {"mode 6, slot 6 alone: along the path's direction", KitPacket(6).Float(6, 1), true, 0, {2, 0, 0, 1}},
       {"mode 6 past the sub-paths: as it was", KitPacket(6), true, 1, {5, 5, 5, 1}},
       {"mode 6 without key path: as it was", KitPacket(6), false, 0, {5, 5, 5, 1}},
   };
@@ -191,7 +192,7 @@ QT_TEST(PacketTargets, MotionTargetsByMode) {
       QT_FAIL(row.label);
     if (row.key_path && row.sub_path != 1) {
       if (__builtin_fabsf(keys->parameter - 0.5f) > 1e-3f) QT_FAIL(row.label);
-      if (!(keys->direction.x > 0.9f)) QT_FAIL(row.label);
+      if (!(keys->direction.x < -0.9f)) QT_FAIL(row.label);
     }
   }
 
