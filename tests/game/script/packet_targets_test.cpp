@@ -350,6 +350,47 @@ QT_TEST(PacketTargets, WanderFollowsTheTrackedTarget) {
   }
 }
 
+// Mode 6 wanders about the key path: its direction is the reference the sideways offset is drawn
+// against; without a key path nothing moves.
+QT_TEST(PacketTargets, WanderAboutTheKeyPath) {
+  struct Row {
+    const char* label;
+    u32 mode;
+    bool key_path;
+    bool moved;
+  } rows[] = {
+      {"mode 6 with a key path", 6, true, true},
+      {"mode 6 without key path", 6, false, false},
+      {"mode 5 with a key path: the tracked target, none", 5, true, false},
+      {"mode 7 with a key path: the tracked target, none", 7, true, false},
+  };
+  for (const Row& row : rows) {
+    PacketScene s;
+    qt::SeedLibraryRandom(5);
+    GetRandFloat();
+    const f32 a = GetRandFloat_(1.0f);
+    qt::SeedLibraryRandom(5);
+    if (row.key_path) {
+      KeyPath* keys = static_cast<KeyPath*>(MemoryAllocate(sizeof(KeyPath)));
+      InitKeyPath(keys);
+      keys->direction = Vector4{1, 2, 13, 1};  // 10 along +z from the agent at (1, 2, 3)
+      s.agent->key_path = keys;
+    }
+    s.r->packet = KitPacket(row.mode | kPacketTracks).Float(18, 1).Float(19, 1).Build();
+    PacketMoveRecord* m = NewMove(s);
+    m->target = Vector4{5, 5, 5, 1};
+    m->wander = Vector4{0, 0, 0, 1};
+    StepPacketWander(m, s.r, s.agent);
+    if (row.moved) {
+      QT_EXPECT_NEAR(m->wander.x, a, 1e-6f);
+      QT_EXPECT_NEAR(m->wander.z, 0.0f, 1e-6f);
+      ExpectPoint(m->target, 5 + a, 5, 5);
+    } else if (m->target.x != 5.0f || m->wander.x != 0.0f) {
+      QT_FAIL(row.label);
+    }
+  }
+}
+
 QT_TEST(PacketTargets, FacingHelpers) {
   Vector4 q;
   const Vector4 from = {1, 5, 1, 1}, above = {1, 9, 1, 1}, ahead = {1, 0, 4, 1};
@@ -358,6 +399,17 @@ QT_TEST(PacketTargets, FacingHelpers) {
   QT_EXPECT_BITS(q.w, B(1.0f));
   YawFromPointToPoint(&from, &ahead, &q);  // along +z: no turn
   QT_EXPECT_NEAR(q.w, 1.0f, 1e-6f);
+  const Vector4 aside = {2, 5, 1, 1};  // one along +x: a quarter turn (in 16-bit angle units)
+  YawFromPointToPoint(&from, &aside, &q);
+  QT_EXPECT_NEAR(__builtin_fabsf(q.y), kHalf, 1e-4f);
+  QT_EXPECT_NEAR(__builtin_fabsf(q.w), kHalf, 1e-4f);
+  // The face-the-move heading: the yaw of the horizontal delta, the identity for a vertical move.
+  const Vector4 slant = {0.5f, 0, 2, 1};
+  const Vector4 yaw = YawOfMove(&slant);
+  QT_EXPECT_LT(__builtin_fabsf(yaw.w), 0.999f);
+  QT_EXPECT_GT(__builtin_fabsf(yaw.y), 0.1f);
+  const Vector4 up = {0, 5, 0, 1};
+  QT_EXPECT_BITS(YawOfMove(&up).w, B(1.0f));
 
   InstanceContext* a = qt::NewPlacedContext(nullptr, 0, 0, 0);
   InstanceContext* b = qt::NewPlacedContext(nullptr, 3, 0, 4);
