@@ -403,6 +403,9 @@ QT_TEST(PacketTargets, FacingHelpers) {
   YawFromPointToPoint(&from, &aside, &q);
   QT_EXPECT_NEAR(__builtin_fabsf(q.y), kHalf, 1e-4f);
   QT_EXPECT_NEAR(__builtin_fabsf(q.w), kHalf, 1e-4f);
+  const Vector4 behind = {1, 5, -2, 1};  // along -z: a half turn
+  YawFromPointToPoint(&from, &behind, &q);
+  QT_EXPECT_NEAR(__builtin_fabsf(q.y), 1.0f, 1e-4f);
   // The face-the-move heading: the yaw of the horizontal delta, the identity for a vertical move.
   const Vector4 slant = {0.5f, 0, 2, 1};
   const Vector4 yaw = YawOfMove(&slant);
