@@ -1,15 +1,18 @@
 // Trigger events and trigger nodes: the node classes an event reaches, one event shared by the
 // targets of a sending, the trigger messages, delivery to instance nodes and event timing.
+#include "game/core/game_string.h"
 #include "game/core/heap.h"
 #include "game/guest_map.h"
 #include "game/instances/context_lists.h"
 #include "game/instances/creation_helper.h"
 #include "game/instances/event_caller.h"
+#include "game/instances/instance_context.h"
 #include "game/instances/layout_trigger.h"
 #include "game/instances/reference.h"
 #include "game/script/trigger_node.h"
 #include "game/testkit/builders.h"
 #include "game/testkit/heap_census.h"
+#include "game/testkit/instances/chunk_kit.h"
 #include "game/testkit/instances/instances_kit.h"
 #include "game/testkit/qtest.h"
 #include "game/testkit/animation/cutscene_skip_kit.h"
@@ -70,6 +73,8 @@ QT_TEST(TriggerNodes, TheTriggerValueGivesTheNodeClasses) {
     bool value_zero;  // node flag bit 1
   } cases[] = {
       {"types 1 and 2", 0b110, false, (1u << 14) | (1u << 13), false, false},
+      {"type 1", 0b010, false, 1u << 14, false, false},
+      {"type 2", 0b100, false, 1u << 13, false, false},
       {"type 0 with message 4", 1, true, 1u << 12, false, false},
       {"type 0 without message 4", 1, false, 0, true, false},
       {"nothing without message 4", 0, false, 0, true, true},
@@ -100,6 +105,121 @@ QT_TEST(TriggerNodes, PresentMessagesAreTakenAndTheRestHaveNoId) {
   QT_EXPECT_EQ(node->scale, 1.0f);
   QT_EXPECT_EQ(node->trigger.base.table, qr::guest::kTriggerNodeMethods);
   QT_EXPECT_EQ(NodeClass(&node->trigger.base), kTriggerNodeClass);
+}
+
+// The base trigger node's life: made over heap words that held something, attached to its
+// instance, reset and destroyed.
+QT_TEST(TriggerNodes, TheBaseNodeFromConstructionToDestruction) {
+  struct Case {
+    const char* label;
+    u32 layout_word;
+    u32 word;  // the trigger word made
+  } cases[] = {
+      {"an even kind", 0x2E04u, 0x04u},
+      {"the always bit", 0x1003u | kTriggerAlwaysFlag, 0x03u | kTriggerAlways},
+  };
+  for (const Case& c : cases) {
+    ChunkData* a = qt::NewLoadedChunk("a");
+    auto* node = static_cast<BaseTriggerNode*>(MemoryAllocate(sizeof(BaseTriggerNode)));
+    memset(node, 0xA5, sizeof(BaseTriggerNode));
+    TriggerNode_Construct(node, a, NewLayout(c.layout_word, 0));
+    if (node->word != c.word) QT_FAIL(c.label);
+    QT_EXPECT_EQ(node->base.table, qr::guest::kBaseTriggerNodeMethods);
+    QT_EXPECT_EQ(node->base.owner, nullptr);
+    QT_EXPECT_EQ(node->node_classes, 0u);
+    QT_EXPECT_EQ(node->chunk, a);
+    QT_EXPECT_EQ(StringsNotEqual(&node->placement.chunk, "a"), 0u);
+    QT_EXPECT_EQ(node->references.count, 0u);
+    for (ReferenceRecord* h : node->references.holders) QT_EXPECT_EQ(h, nullptr);
+    // Attached: where its instance stands and in which chunk; a second context does not take it.
+    InstanceContext* owner = qt::NewContext(qt::NewLoadedChunk("b"));
+    owner->place->position = Vector4{1, 2, 3, 1};
+    owner->place->rotation = Vector4{0, 0, 0, 1};
+    owner->place->flags = 0;
+    AttachTriggerNode(node, owner);
+    QT_EXPECT_EQ(node->base.owner, owner);
+    QT_EXPECT_EQ(StringsNotEqual(&node->placement.chunk, "b"), 0u);
+    QT_EXPECT_EQ(node->placement.position.y, 2.0f);
+    QT_EXPECT_EQ(node->placement.flags, 0u);
+    AttachTriggerNode(node, qt::NewContext(nullptr));
+    QT_EXPECT_EQ(node->base.owner, owner);
+    // The reset forgets the touched set and bit 21, puts the instance back and wakes it.
+    node->references.holders[0] = AddReference(qt::NewContext(nullptr));
+    node->references.count = 1;
+    node->word |= kTriggerResetClears;
+    owner->place->position = Vector4{7, 7, 7, 1};
+    owner->flags |= kContextDormant;
+    BaseTriggerNode::Reset(node);
+    QT_EXPECT_EQ(node->references.count, 0u);
+    if (node->word != c.word) QT_FAIL(c.label);
+    QT_EXPECT_NE(owner->flags & kContextOnMovedList, 0u);
+    QT_EXPECT_EQ(owner->flags & kContextDormant, 0u);
+    // Without an owner the reset only forgets.
+    node->base.owner = nullptr;
+    node->references.count = 1;
+    node->word |= kTriggerResetClears;
+    BaseTriggerNode::Reset(node);
+    QT_EXPECT_EQ(node->references.count, 0u);
+    if (node->word != c.word) QT_FAIL(c.label);
+    // The destructor releases the set's references and the name and frees the node.
+    const u32 before = qt::HeapItemsInUse();
+    DestroyBaseTriggerNode(node, 1);
+    QT_EXPECT_EQ(before - qt::HeapItemsInUse(), 3u);  // the node, its chunk's name, the held reference
+  }
+}
+
+// The trigger node's reset: the base's, then its own words and the scale as made, node flag bit 0
+// cleared; its destructor frees it through the base's.
+QT_TEST(TriggerNodes, ResetAndDestruction) {
+  TriggerNode* node = NewTriggerNode(kTriggerHasMessage1, 0);
+  node->trigger.references.count = 2;
+  node->trigger.word |= kTriggerResetClears;
+  node->reserved_170 = 5;
+  node->words_174[0] = 6;
+  node->words_174[1] = 7;
+  node->scale = 3.0f;
+  node->node_flags = 0xFFFF;
+  ResetTriggerNode(node);
+  QT_EXPECT_EQ(node->trigger.references.count, 0u);
+  QT_EXPECT_EQ(node->trigger.word & kTriggerResetClears, 0u);
+  QT_EXPECT_EQ(node->reserved_170, 0u);
+  QT_EXPECT_EQ(node->words_174[0], 0u);
+  QT_EXPECT_EQ(node->words_174[1], 0u);
+  QT_EXPECT_EQ(node->scale, 1.0f);
+  QT_EXPECT_EQ(node->node_flags, 0xFFFEu);
+  const u32 before = qt::HeapItemsInUse();
+  DestroyTriggerNode(node, 1);
+  QT_EXPECT_EQ(before - qt::HeapItemsInUse(), 1u);  // the node (no chunk: an empty name)
+}
+
+// A trigger node made over heap words that held something: its own words as made, whatever the
+// block held; the chunk is the entry's loaded one.
+QT_TEST(TriggerNodes, MadeOverUsedWordsInAChunkEntry) {
+  qt::InitInstanceFramework();
+  ChunkEntry* entry = nullptr;
+  ChunkData* chunk = qt::NewLoadedChunk("zone", qt::NewChunkManager(), &entry);
+  QT_ASSERT_NE(entry, nullptr);
+  auto* node = static_cast<TriggerNode*>(MemoryAllocate(sizeof(TriggerNode)));
+  memset(node, 0xA5, sizeof(TriggerNode));
+  InitTriggerNode(node, chunk, NewLayout(kTriggerHasMessage2, 2));
+  QT_EXPECT_EQ(node->reserved_170, 0u);
+  QT_EXPECT_EQ(node->words_174[0], 0u);
+  QT_EXPECT_EQ(node->words_174[1], 0u);
+  QT_EXPECT_EQ(node->node_flags, 0xA5A5u & ~3u);  // bits 0 and 1 cleared, the rest kept
+  for (TriggerEventCaller* e : node->events) QT_EXPECT_EQ(e, nullptr);
+  QT_EXPECT_EQ(node->reserved_19c, 0u);
+  // The factory's node takes the entry's chunk.
+  TriggerNode* made = MakeBaseTriggerNode(nullptr, entry, NewLayout(kTriggerHasMessage2, 2), nullptr);
+  QT_ASSERT_NE(made, nullptr);
+  QT_EXPECT_EQ(made->trigger.chunk, chunk);
+  // Through its class table the base node's restart is its reset.
+  auto* base = static_cast<BaseTriggerNode*>(MemoryAllocate(sizeof(BaseTriggerNode)));
+  TriggerNode_Construct(base, chunk, NewLayout(0, 0));
+  base->references.count = 3;
+  base->word |= kTriggerResetClears;
+  NodeRestart(&base->base, reinterpret_cast<TimeClock*>(qr::guest::GlobalClock()), 0);
+  QT_EXPECT_EQ(base->references.count, 0u);
+  QT_EXPECT_EQ(base->word & kTriggerResetClears, 0u);
 }
 
 QT_TEST(TriggerEvents, TellIntoTwiceInAFrameMakesOneEvent) {

@@ -80,6 +80,15 @@ QT_TEST(EmissionMatrix, AxisModesAndOffsets) {
   const Vector4 along_x = {1.0f, 0.0f, 0.0f, 0.0f};
   OrientEmissionMatrix(0, 0, &along_x, &m);
   ExpectRow(m, 3, 5, 6, 8, 1);
+  // Each offset component along its own row, on a matrix of distinct entries, the rotation kept;
+  // the translation's w stays as it was.
+  Matrix4x4 sheared = {{1, 2, 3, 0, 4, 5, 6, 0, 7, 8, 9, 0, 10, 20, 30, 2}};
+  const Vector4 spread = {1.0f, 10.0f, 100.0f, 1000.0f};
+  OrientEmissionMatrix(1, 0, &spread, &sheared);
+  ExpectRow(sheared, 0, 1, 2, 3, 0);
+  ExpectRow(sheared, 1, 4, 5, 6, 0);
+  ExpectRow(sheared, 2, 7, 8, 9, 0);
+  ExpectRow(sheared, 3, 10 + 1 + 40 + 700, 20 + 2 + 50 + 800, 30 + 3 + 60 + 900, 2);
   struct Case {
     u32 mode;
     f32 rows[3][3];
@@ -131,6 +140,35 @@ QT_TEST(ParticleEmitters, HandlesAndTheTwoWaysToMakeOne) {
   QT_EXPECT_BITS(EmitterAt(spawned)->frame.m[13], 0.0f);
   QT_EXPECT_EQ(FreeInstanceParticleEmitter(plain), -1);  // what is left of the handle
   QT_EXPECT_EQ(e->system, 0);
+  QT_EXPECT_EQ(qr::guest::ParticleEmitterSlotsUsed(), 1);
+}
+
+// The option path at handle 0 and the plain path without an offset: both at the origin, the kind
+// one up; the handle helpers reach handle 0 and the handles above it.
+QT_TEST(ParticleEmitters, TheOptionPathAtHandleZeroAndNoOffset) {
+  qt::StartParticles();
+  qt::AddParticleSystem(1);
+  qt::AddParticleSystem(2);
+  InstanceContext* x = qt::NewContext(qt::NewTestChunk());
+  const s32 first = SpawnInstanceParticles(x, 1, 1, nullptr);  // option 1: the option path
+  QT_ASSERT_EQ(first, 0);
+  EmitterRuntime* e = EmitterAt(first);
+  QT_EXPECT_EQ(e->system, 2);
+  QT_EXPECT_EQ(e->cycles_left, 1);
+  QT_EXPECT_EQ(e->frozen, 1u);
+  for (u32 i = 0; i < 3; ++i) QT_EXPECT_BITS(e->position[i], 0.0f);
+  const s32 second = CreateInstanceParticleEmitter(x, 0, 0, nullptr);
+  QT_ASSERT_EQ(second, 1);
+  EmitterRuntime* f = EmitterAt(second);
+  QT_EXPECT_EQ(f->system, 1);
+  for (u32 i = 0; i < 3; ++i) QT_EXPECT_BITS(f->position[i], 0.0f);
+  Matrix4x4 t = Turned();
+  QT_EXPECT_EQ(AttachParticleEmitter(first, &t), first);
+  QT_EXPECT_BITS(e->frame.m[4], 1.0f);
+  QT_EXPECT_EQ(AttachParticleEmitterRotated(second, &t), second);
+  QT_EXPECT_BITS(f->position[0], 5.0f);
+  QT_EXPECT_EQ(FreeInstanceParticleEmitter(second), -1);
+  QT_EXPECT_EQ(f->system, 0);
   QT_EXPECT_EQ(qr::guest::ParticleEmitterSlotsUsed(), 1);
 }
 

@@ -5,6 +5,7 @@
 #include "game/animation/ogi_node.h"
 #include "game/core/heap.h"
 #include "game/core/math/matrix.h"
+#include "game/core/object_place.h"
 #include "game/guest_map.h"
 #include "game/instances/context_lists.h"
 #include "game/instances/event_caller.h"
@@ -17,8 +18,10 @@
 #include "game/script/agent_routines.h"
 #include "game/script/script_events.h"
 #include "game/sound/instance_sounds.h"
+#include "game/sound/sound_core.h"
 #include "game/testkit/animation/animation_kit.h"
 #include "game/testkit/builders.h"
+#include "game/testkit/heap_census.h"
 #include "game/testkit/instances/agent_kit.h"
 #include "game/testkit/instances/instances_kit.h"
 #include "game/testkit/objects/resources_kit.h"
@@ -93,7 +96,7 @@ struct AgentWithModel {
 AgentWithModel NewAgentWithModel() {
   AgentWithModel a;
   a.object = qt::NewRecord<GameObject>();
-  a.object->flags = (12u << 6) | 34u;
+  a.object->flags = (13u << 6) | 35u;
   const u16 ogis[] = {5, 5};
   const u16 animations[] = {7, 0xFFFF};
   a.object->ogis = Ids(ogis);
@@ -131,6 +134,7 @@ QT_TEST(AgentRoutines, ModelAndAnimationWithAndWithoutABlend) {
       {"a negative time", -1.0f, 0, 0, 0},
       {"a blend", 1.5f, 0, kPlayerBlending, 13500},
       {"a blend under a tick", 0.00005f, 0, 0, 0},
+      {"half a second", 0.5f, 1, kPlayerLoops | kPlayerBlending, 4500},
   };
   for (const Case& c : cases) {
     AgentWithModel a = NewAgentWithModel();
@@ -138,8 +142,8 @@ QT_TEST(AgentRoutines, ModelAndAnimationWithAndWithoutABlend) {
     QT_EXPECT_EQ(a.model->model, a.ogi_record);
     QT_ASSERT_NE(a.model->animator, 0u);
     const auto* an = GuestPointer<const OgiAnimator>(a.model->animator);
-    QT_EXPECT_EQ(GuestPointer<const AnimatorTable>(an->slots)->count, 12u);  // bits 6-11 of the flags
-    QT_EXPECT_EQ(GuestPointer<const AnimatorTable>(an->key_points)->count, 34u);
+    QT_EXPECT_EQ(GuestPointer<const AnimatorTable>(an->slots)->count, 13u);  // bits 6-11 of the flags
+    QT_EXPECT_EQ(GuestPointer<const AnimatorTable>(an->key_points)->count, 35u);
     const AnimationPlayer* p = qt::SlotPlayer(a.model->animator, kAnimatorBaseSlot);
     QT_ASSERT_TRUE(p != nullptr);
     if ((p->flags & (kPlayerLoops | kPlayerBlending)) != c.player_flags) QT_FAIL(c.label);
@@ -164,6 +168,130 @@ QT_TEST(AgentRoutines, NoModelOrNoAnimation) {
   QT_ASSERT_TRUE(p != nullptr);
   QT_EXPECT_EQ(p->joint_data, 0u);  // a stop player
   QT_EXPECT_EQ(p->blend_ticks, 18000);
+  // A slot without a model leaves the model given before as it was.
+  AgentWithModel e = NewAgentWithModel();
+  SetAgentModelAndAnimation(e.agent, 0, 1, 0.0f);
+  const u32 animator = e.model->animator;
+  const u16 no_model[] = {0xFFFF, 0xFFFF};
+  e.object->ogis = Ids(no_model);
+  SetAgentModelAndAnimation(e.agent, 1, 0, 1.0f);
+  QT_EXPECT_EQ(e.model->model, e.ogi_record);
+  QT_EXPECT_EQ(e.model->animator, animator);
+  QT_EXPECT_NE(qt::SlotPlayer(animator, kAnimatorBaseSlot)->joint_data, 0u);  // still slot 0's
+  // Without a model node, or without the game's resource set, nothing is made.
+  AgentWithModel f = NewAgentWithModel();
+  AgentContext(f.agent)->nodes.nodes[3] = nullptr;
+  AgentContext(f.agent)->nodes.classes &= ~(1u << 3);
+  const u32 items = qt::HeapItemsInUse();
+  SetAgentModelAndAnimation(f.agent, 0, 0, 1.0f);
+  QT_EXPECT_EQ(qt::HeapItemsInUse(), items);
+  AgentWithModel g = NewAgentWithModel();
+  qr::guest::GameResourcesObjectPointer() = 0;
+  SetAgentModelAndAnimation(g.agent, 0, 0, 1.0f);
+  QT_EXPECT_EQ(g.model->model, 0u);
+  QT_EXPECT_EQ(g.model->animator, 0u);
+  // A time of 0 or less stops it at once.
+  const f32 nows[] = {0.0f, -1.0f};
+  for (f32 seconds : nows) {
+    AgentWithModel d = NewAgentWithModel();
+    SetAgentModelAndAnimation(d.agent, 0, 1, 0.0f);
+    SetAgentModelAndAnimation(d.agent, 1, 0, seconds);
+    const AnimationPlayer* stop = qt::SlotPlayer(d.model->animator, kAnimatorBaseSlot);
+    QT_ASSERT_TRUE(stop != nullptr);
+    QT_EXPECT_EQ(stop->joint_data, 0u);
+    QT_EXPECT_EQ(stop->blend_ticks, 0);
+  }
+}
+
+// Before anything else the instance's placement is brought up to date: a newer translation
+// becomes the position; otherwise the position stays.
+QT_TEST(AgentRoutines, TheSoundSlotBringsThePlacementUpToDate) {
+  struct Case {
+    const char* label;
+    u64 flags;
+    Vector4 position;
+    u64 flags_after;
+  } cases[] = {
+      {"a newer translation", kPlaceTranslationNewer | kPlacePositionNewer | 8u, {5, 6, 7, 1}, 8u},
+      {"an up-to-date position", 8u, {1, 2, 3, 1}, 8u},
+  };
+  for (const Case& c : cases) {
+    AgentWithModel a = NewAgentWithModel();
+    ObjectPlace* place = AgentContext(a.agent)->place;
+    InitIdentityMatrix(&place->matrix);
+    place->matrix.m[12] = 5;
+    place->matrix.m[13] = 6;
+    place->matrix.m[14] = 7;
+    place->position = Vector4{1, 2, 3, 1};
+    place->flags = c.flags;
+    PlayAgentSoundSlot(a.agent, 0xFFFF, false);
+    if (place->position.x != c.position.x || place->position.y != c.position.y ||
+        place->position.z != c.position.z || place->position.w != c.position.w)
+      QT_FAIL(c.label);
+    if (place->flags != c.flags_after) QT_FAIL(c.label);
+  }
+}
+
+// A started blend queues behind the base slot's playing animation; no blend, or one under a tick,
+// replaces it.
+QT_TEST(AgentRoutines, ABlendQueuesBehindThePlayingAnimation) {
+  struct Case {
+    const char* label;
+    f32 seconds;
+    bool queued;
+  } cases[] = {{"a blend", 1.5f, true}, {"no blend", 0.0f, false}, {"a blend under a tick", 0.00005f, false}};
+  for (const Case& c : cases) {
+    AgentWithModel a = NewAgentWithModel();
+    SetAgentModelAndAnimation(a.agent, 0, 1, 0.0f);
+    const AnimationPlayer* first = qt::SlotPlayer(a.model->animator, kAnimatorBaseSlot);
+    QT_ASSERT_TRUE(first != nullptr);
+    SetAgentModelAndAnimation(a.agent, 0, 1, c.seconds);
+    const AnimationPlayer* head = qt::SlotPlayer(a.model->animator, kAnimatorBaseSlot);
+    if ((head == first) != c.queued) QT_FAIL(c.label);
+    if (c.queued && head->next == 0) QT_FAIL(c.label);
+  }
+}
+
+// The sound id of an agent's slot: the chain's root object's when the agent has a parent, else its
+// own object's; then its further resource's; none of them: 0xFFFF.
+QT_TEST(AgentRoutines, TheSoundIdOfASlot) {
+  struct Case {
+    const char* label;
+    u16 slot;
+    bool parent;
+    u16 further;  // slot 1 of the further resource (0: no further resource)
+    u16 id;
+  } cases[] = {
+      {"slot 0xFFFF", 0xFFFF, false, 9, 0xFFFF},
+      {"the own object's, flag bit stripped", 0, false, 0, 0x0003},
+      {"no sound, no further resource", 1, false, 0, 0xFFFF},
+      {"the further resource's", 1, false, 9, 9},
+      {"the further resource has none", 1, false, 0xFFFF, 0xFFFF},
+      {"the root's, with a parent", 0, true, 0, 0x0044},
+  };
+  for (const Case& c : cases) {
+    AgentWithModel a = NewAgentWithModel();
+    const u16 sounds[] = {0x8003, 0xFFFF};
+    a.object->sounds = Ids(sounds);
+    Agent* parent = nullptr;
+    if (c.parent) {
+      parent = qt::NewTestAgent();
+      GameObject* root = qt::NewRecord<GameObject>();
+      const u16 root_sounds[] = {0x8044};
+      root->sounds = Ids(root_sounds);
+      parent->prototype.game_object = GuestAddress(root);
+      a.agent->prototype.parent = &parent->prototype;
+    }
+    u32 further = 0;
+    if (c.further != 0) {
+      GameObject* record = qt::NewRecord<GameObject>();
+      const u16 own[] = {0xFFFF, c.further};
+      record->sounds = Ids(own);
+      further = GuestAddress(record);
+    }
+    qt::SetNodeResource(&a.agent->prototype, further);
+    if (AgentSoundId(a.agent, c.slot) != c.id) QT_FAIL(c.label);
+  }
 }
 
 // The sound slots play through the game's sound requests: a tracked sound (loop limit 0 until
@@ -209,12 +337,22 @@ QT_TEST(AgentRoutines, SoundSlots) {
     InitIdentityMatrix(&context->place->matrix);
     qr::guest::SoundListener() = GuestAddress(AddReference(context));
     context->place->position = Vector4{1.0f, 2.0f, 3.0f, 1.0f};
+    qt::ClearCalls();
     PlayAgentSoundSlot(a.agent, c.slot, c.attached);
     QT_ASSERT_EQ(qt::Calls("orve_audio_play_sound"), c.attached_calls + c.once_calls);
+    // Only a sound found asks whether it may be attached.
+    const bool asked = c.attached && c.attached_calls + c.once_calls != 0;
+    if (qt::Calls("AgentMayAttachSound") != (asked ? 1u : 0u)) QT_FAIL(c.label);
     if (c.attached_calls + c.once_calls == 0) continue;
     QT_EXPECT_EQ(qt::CallArg("orve_audio_play_sound", 0, 0), c.further != 0 ? c.further : 3u);
     QT_EXPECT_EQ(qt::CallArg("orve_audio_play_sound", 0, 7), c.attached_calls != 0 ? 0u : 1u);
     if (c.attached_calls != 0) QT_EXPECT_EQ(a.agent->sound_voice, 0u);  // the first handle
+    // Group 0, and the sound's own volume and pitch (-1).
+    const u32 word = static_cast<u32>(qt::CallArg("orve_audio_play_sound", 0, 1));
+    if (word >> 16 != 1u) QT_FAIL(c.label);
+    const SoundVoice* voice = VoiceOfNumber(word & 0xFFFFu);
+    QT_ASSERT_TRUE(voice != nullptr);
+    if (voice->volume != -1.0f || voice->pitch_factor != -1.0f) QT_FAIL(c.label);
   }
 }
 

@@ -30,7 +30,9 @@ QT_TEST(TokenList, TheReaderOverANode) {
   const ScriptToken tokens[3] = {Token(1, 1), Token(2, 10), Token(3, 100)};
   TokenListRef* ref = qt::NewTokenList(tokens, 3);
   DiskDataReader r;
+  r.index = 5;  // a reader over stack words that held something starts at token 0
   DiskDataReader_Init(&r, ref);
+  QT_EXPECT_EQ(r.index, 0u);
   QT_EXPECT_EQ(r.table, qr::guest::kDiskDataReaderMethods);
   QT_EXPECT_EQ(r.ref, GuestAddress(ref));
   s32 id = static_cast<s32>(ref->node);
@@ -45,6 +47,7 @@ QT_TEST(TokenList, TheReaderOverANode) {
   DiskDataReader_Next(&r);
   QT_EXPECT_EQ(DiskDataReader_AtEnd(&r), 1u);
   // The class table's operations are the same.
+  r.index = 0x01000003u;
   CallClassTable(&r, token_reader_slot::kRewind);
   QT_EXPECT_EQ(r.index, 0u);
   QT_EXPECT_EQ(CallClassTable(&r, token_reader_slot::kAtEnd), 0u);
@@ -90,6 +93,40 @@ QT_TEST(TokenRoutines, DesignatorCodes) {
   for (const Case& c : cases) QT_EXPECT_EQ(TokenDesignator(&c.token, 77), c.result);
 }
 
+// Every code of the designator table under every designator key, and the codes beside them that
+// the table does not list.
+QT_TEST(TokenRoutines, EveryDesignatorCodeUnderEveryKey) {
+  struct Code {
+    u32 code, result;
+  };
+  const Code codes[] = {{28, 251},  {29, 252},  {32, 240},  {36, 254},  {37, 253},  {44, 250},
+                        {45, 249},  {116, 248}, {117, 247}, {122, 246}, {136, 242}, {137, 244},
+                        {143, 245}, {144, 241}, {145, 243}, {177, 239}, {206, 223}};
+  const u16 keys[] = {199, 200, 236, 260, 261, 263, 264, 272, 273, 279, kTokenDesignatorKey};
+  for (u16 key : keys) {
+    for (const Code& c : codes) {
+      const ScriptToken t = Token(key, c.code, kTokenDesignator);
+      QT_EXPECT_EQ(TokenDesignator(&t, 77), c.result);
+    }
+  }
+  // Keys beside the listed ones leave the default.
+  const u16 beside_keys[] = {198, 201, 235, 237, 259, 262, 265, 271, 274, 278, 280, 0xFFFE};
+  for (u16 key : beside_keys) {
+    const ScriptToken t = Token(key, 36, kTokenDesignator);
+    QT_EXPECT_EQ(TokenDesignator(&t, 77), 77u);
+  }
+  for (const Code& c : codes) {
+    const u32 beside_codes[] = {c.code - 1, c.code + 1};
+    for (u32 beside : beside_codes) {
+      bool listed = false;
+      for (const Code& other : codes) listed = listed || other.code == beside;
+      if (listed) continue;
+      const ScriptToken t = Designator(beside);
+      QT_EXPECT_EQ(TokenDesignator(&t, 77), 77u);
+    }
+  }
+}
+
 QT_TEST(TokenRoutines, TargetKindsAndDecoders) {
   struct Case {
     u32 keyword;
@@ -109,6 +146,7 @@ QT_TEST(TokenRoutines, TargetKindsAndDecoders) {
   QT_EXPECT_EQ(TokenIsOn(&zero), 1u);
   QT_EXPECT_EQ(TokenIsOn(&one), 0u);
   QT_EXPECT_EQ(TokenIsOn2(&zero), 1u);
+  QT_EXPECT_EQ(TokenIsOn2(&one), 0u);
   QT_EXPECT_EQ(TokenSetting(&zero), 1u);
   QT_EXPECT_EQ(TokenSetting(&one), 2u);
   Vector4 v = {0, 0, 0, 1};
@@ -137,6 +175,9 @@ QT_TEST(LaunchParameters, KeysFillWordsAndFlags) {
       {Token(206, 1), 17, 1, 0},    {Token(243, 1), 18, 1, 1u << 10}, {Token(253, 1), 24, 1, 0},
       {Token(28, 1), 25, 1, 1u << 18}, {Token(249, 13), 23, 5u << 11, 5u << 11},
       {Token(288, 0), 23, 1u << 16, 1u << 16}, {Token(289, 4), 23, 0, 0},
+      {Token(62, 9), 9, 9, 0},      {Token(140, 9), 9, 9, 0},       {Token(209, 7), 1, 7, 2u << 4},
+      {Token(289, 0), 23, 1u << 17, 1u << 17}, {Token(288, 4), 23, 0, 0},
+      {Token(249, 7), 23, 7u << 11, 7u << 11}, {Token(249, 8), 23, 0, 0},
   };
   for (const Case& c : cases) {
     u32 block[kLaunchBlockWords] = {};
@@ -162,6 +203,15 @@ QT_TEST(LaunchParameters, OffsetsComeTogether) {
   QT_EXPECT_EQ(block[13], 0u);  // key 131 did not come
   QT_EXPECT_EQ(block[14], 30u);
   QT_EXPECT_EQ(block[27], 1u << 8);
+  // Key 131 alone: the other two offsets are written 0.
+  u32 middle[kLaunchBlockWords] = {};
+  middle[12] = middle[14] = 0xDEAD;
+  const ScriptToken y = Token(131, 20);
+  ParseLaunchParameters(middle, qt::NewTokenList(&y, 1));
+  QT_EXPECT_EQ(middle[12], 0u);
+  QT_EXPECT_EQ(middle[13], 20u);
+  QT_EXPECT_EQ(middle[14], 0u);
+  QT_EXPECT_EQ(middle[27], 1u << 8);
   u32 untouched[kLaunchBlockWords] = {};
   untouched[12] = 4;
   const ScriptToken other = Token(63, 1);
@@ -186,6 +236,11 @@ QT_TEST(LaunchParameters, DesignatorsThroughTheMotionSetters) {
       {150, 3u << 6, 1, 0, 0},  {152, 3u << 6, 0, 0, 0},   {91, 0, 3, 2u << 28, 0},
       {93, 0, 3, 1u << 14, 0},  {128, 0, 3, 0, 1u << 11},  {162, 1u << 3, 3, 0, 0},
       {209, 1u << 14, 3, 0, 0}, {267, 1u << 15, 3, 0, 0},  {300, 0, 3, 0, 0},
+      {154, 2, 3, 0, 0},        {148, 2u << 6, 1, 0, 0},   {151, 3u << 6, 2, 0, 0},
+      {90, 0, 3, 1u << 28, 0},  {92, 0, 3, 3u << 28, 0},   {127, 0, 3, 0, 1u << 10},
+      {129, 0, 3, 0, 1u << 12}, {79, 0, 3, 0, 0},          {81, 0, 3, 0, 0},
+      {145, 0, 3, 0, 0},        {156, 0, 3, 0, 0},         {89, 0, 3, 0, 0},
+      {94, 0, 3, 0, 0},         {126, 0, 3, 0, 0},         {130, 0, 3, 0, 0},
   };
   for (const Case& c : cases) {
     u32 block[kLaunchBlockWords] = {};

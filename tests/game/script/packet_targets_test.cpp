@@ -7,15 +7,18 @@
 #include "game/instances/instance_context.h"
 #include "game/instances/instance_node.h"
 #include "game/instances/motion_records.h"
+#include "game/instances/placement_store.h"
 #include "game/physics/object_rigid_body.h"
 #include "game/script/behaviour_runner.h"
 #include "game/script/control_packet.h"
+#include "game/script/key_path.h"
 #include "game/script/packet_targets.h"
 #include "game/testkit/builders.h"
 #include "game/testkit/instances/agent_kit.h"
 #include "game/testkit/instances/attachment_kit.h"
 #include "game/testkit/qtest.h"
 #include "game/testkit/script/packet_kit.h"
+#include "tests/game/camera/camera_test.h"
 
 namespace {
 
@@ -59,8 +62,11 @@ QT_TEST(PacketTargets, MotionTargetsByMode) {
        false, false, false, {0, 0, 0, 1}},
       {"mode 0 without target, slot 5 alone: the offset itself", KitPacket(0).Float(5, 2), false, false, false, {0, 2, 0, 1}},
       {"mode 0 at an instance: the offset along the world axes", KitPacket(0).Float(4, 1), true, true, false, {21, 0, 0, 1}},
+      {"mode 0 at an instance, slots 5 and 6", KitPacket(0).Float(5, 2).Float(6, 3), true, true, false, {20, 2, 3, 1}},
       {"mode 2, slots 4 and 6 only: turned by the agent's matrix", KitPacket(2).Float(4, 1).Float(6, 0), true, false,
        false, {1, 2, 2, 1}},
+      {"mode 2, slot 5 alone: along the agent's row 1", KitPacket(2).Float(5, 1), true, false, false, {1, 3, 3, 1}},
+      {"mode 7, slots 4 and 6 only: as mode 2", KitPacket(7).Float(4, 1).Float(6, 0), true, false, false, {1, 2, 2, 1}},
       {"mode 2 with all three: the agent's own position", KitPacket(2).Float(4, 1).Float(5, 1).Float(6, 1), true, false,
        false, {1, 2, 3, 1}},
       {"mode 3 at an instance, turned by its matrix", KitPacket(3).Float(4, 1), false, true, false, {20, 0, -1, 1}},
@@ -70,6 +76,8 @@ QT_TEST(PacketTargets, MotionTargetsByMode) {
       {"mode 4 without instance: as it was", KitPacket(4), false, false, false, {5, 5, 5, 1}},
       {"mode 5: the support box's max-x, min-z corner at the agent's height", KitPacket(5).Float(4, 1).Float(6, -1),
        false, false, true, {12, 2, 16, 1}},
+      {"mode 5: halfway from the box's centre to its max-x, max-z side", KitPacket(5).Float(4, 0.5f).Float(6, 0.5f),
+       false, false, true, {11, 2, 22, 1}},
       {"mode 5 without rigid body: as it was", KitPacket(5).Float(4, 1), false, false, false, {5, 5, 5, 1}},
   };
   for (const Row& row : rows) {
@@ -93,6 +101,101 @@ QT_TEST(PacketTargets, MotionTargetsByMode) {
     ExpectPoint(m->delta, m->target.x - 1, m->target.y - 2, m->target.z - 3);
   }
 
+  // Mode 1: the spawn placement's position, the offset turned by its rotation; mode 5 on a turned
+  // support: the corner turned by the support's rotation.
+  struct Turned {
+    const char* label;
+    KitPacket packet;
+    bool placement;
+    Vector4 expect;
+  } turned[] = {
+      {"mode 1, slot 4 alone: along the spawn's row 0", KitPacket(1).Float(4, 1), true, {4, 5, 5, 1}},
+      {"mode 1, slot 6 alone: along the spawn's row 2", KitPacket(1).Float(6, 1), true, {5, 5, 6, 1}},
+      {"mode 1 without offset: the spawn's position", KitPacket(1), true, {4, 5, 6, 1}},
+      {"mode 1 without spawn placement: as it was", KitPacket(1).Float(4, 1), false, {5, 5, 5, 1}},
+      {"mode 5 on a turned support", KitPacket(5).Float(4, 1).Float(6, -1), false, {6, 2, 18, 1}},
+  };
+  for (const Turned& row : turned) {
+    PacketScene s;
+    if (row.placement) {
+      CharacterPlacement* spawn = qt::NewRecord<CharacterPlacement>();
+      spawn->position = Vector4{4, 5, 6, 1};
+      spawn->rotation = Vector4{0, kHalf, 0, kHalf};
+      s.agent->prototype.current_placement = spawn;
+    } else {
+      s.agent->prototype.current_placement = nullptr;
+    }
+    InstanceContext* support = qt::NewPlacedContext(nullptr, 10, 5, 20);
+    TurnQuarter(support);
+    f32* box = GuestPointer<f32>(GuestAddress(support) + 96);
+    const f32 corners[8] = {-2, 0, -4, 1, 2, 1, 4, 1};
+    for (u32 i = 0; i < 8; ++i) box[i] = corners[i];
+    s.agent->rigid_body = qt::NewRecord<ObjectRigidBody>();
+    s.agent->rigid_body->carrier = support;
+    s.r->packet = row.packet.Build();
+    PacketMoveRecord* m = NewMove(s);
+    m->target = Vector4{5, 5, 5, 0};
+    ResolveMotionTarget(m, s.r, PacketAim{});
+    if (__builtin_fabsf(m->target.x - row.expect.x) > 1e-5f || __builtin_fabsf(m->target.y - row.expect.y) > 1e-5f ||
+        __builtin_fabsf(m->target.z - row.expect.z) > 1e-5f)
+      QT_FAIL(row.label);
+  }
+
+  // Mode 2 for an instance without a place: mode 0's rule for no target.
+  {
+    PacketScene s;
+    s.context->place = nullptr;
+    s.r->packet = KitPacket(2).Float(5, 2).Build();
+    PacketMoveRecord* m = NewMove(s);
+    m->target = Vector4{5, 5, 5, 0};
+    ResolveMotionTarget(m, s.r, PacketAim{});
+    ExpectPoint(m->target, 0, 2, 0);
+  }
+
+  // Mode 6: the nearest point of the key path's current sub-path (a line from x = 5 to x = 1), its
+  // parameter and direction kept in the key path; the offset along the path's frame. The line runs
+  // toward -x, apart from every row of the turns before.
+  static const f32 kLineX[] = {6, 5, 4, 3, 2, 1, 0};
+  static const f32 kLengths[] = {1, 2, 3, 4};
+  static const f32 kSteps[] = {0.125f, 0.125f, 0.125f, 0.125f};
+  struct Sub {
+    const char* label;
+    KitPacket packet;
+    bool key_path;
+    u32 sub_path;
+    Vector4 expect;
+  } subs[] = {
+      {"mode 6: the nearest point", KitPacket(6), true, 0, {3, 0, 0, 1}},
+      {"mode 6, slot 6 alone: along the path's direction", KitPacket(6).Float(6, 1), true, 0, {2, 0, 0, 1}},
+      {"mode 6 past the sub-paths: as it was", KitPacket(6), true, 1, {5, 5, 5, 1}},
+      {"mode 6 without key path: as it was", KitPacket(6), false, 0, {5, 5, 5, 1}},
+  };
+  for (const Sub& row : subs) {
+    PacketScene s;
+    s.context->place->position = Vector4{3, 2, 3, 1};
+    KeyPath* keys = nullptr;
+    if (row.key_path) {
+      keys = static_cast<KeyPath*>(MemoryAllocate(sizeof(KeyPath)));
+      InitKeyPath(keys);
+      auto* line = InitLayoutPath(static_cast<LayoutPath*>(MemoryAllocate(sizeof(LayoutPath))));
+      camera_test::FillPath(line, 7, kLineX, nullptr, kLengths, kSteps);
+      AddSubPath(keys, GuestAddress(line));
+      keys->sub_path = row.sub_path;
+    }
+    s.agent->key_path = keys;
+    s.r->packet = row.packet.Build();
+    PacketMoveRecord* m = NewMove(s);
+    m->target = Vector4{5, 5, 5, 0};
+    ResolveMotionTarget(m, s.r, PacketAim{});
+    if (__builtin_fabsf(m->target.x - row.expect.x) > 1e-4f || __builtin_fabsf(m->target.y - row.expect.y) > 1e-4f ||
+        __builtin_fabsf(m->target.z - row.expect.z) > 1e-4f)
+      QT_FAIL(row.label);
+    if (row.key_path && row.sub_path != 1) {
+      if (__builtin_fabsf(keys->parameter - 0.5f) > 1e-3f) QT_FAIL(row.label);
+      if (!(keys->direction.x < -0.9f)) QT_FAIL(row.label);
+    }
+  }
+
   // Keys and route points come before the instance; mode 3 leaves a key's target as it was.
   PacketScene s;
   const Vector4 key = {7, 8, 9, 0};
@@ -107,6 +210,23 @@ QT_TEST(PacketTargets, MotionTargetsByMode) {
   ExpectPoint(m->target, 5, 5, 5);
 }
 
+// An instance's rotation: from its matrix when the matrix is newer (and then up to date), else
+// the stored rotation.
+QT_TEST(PacketTargets, TheInstanceRotation) {
+  InstanceContext* c = qt::NewPlacedContext(nullptr, 0, 0, 0);
+  TurnQuarter(c);
+  RotateAndTranslate(c->place);  // the matrix holds the quarter turn
+  c->place->rotation = Vector4{0, 0, 0, 1};
+  c->place->flags |= kPlaceMatrixNewer | kPlaceRotationNewer;
+  const Vector4 q = InstanceRotation(c);
+  QT_EXPECT_NEAR(__builtin_fabsf(q.y), kHalf, 1e-5f);
+  QT_EXPECT_NEAR(__builtin_fabsf(q.w), kHalf, 1e-5f);
+  QT_EXPECT_EQ(c->place->flags & (kPlaceMatrixNewer | kPlaceRotationNewer), 0u);
+  // Up to date: the stored rotation, whatever the matrix holds.
+  c->place->rotation = Vector4{0, 0, 0, 1};
+  QT_EXPECT_EQ(InstanceRotation(c).w, 1.0f);
+}
+
 QT_TEST(PacketTargets, TurnTargetsByMode) {
   struct Row {
     const char* label;
@@ -119,6 +239,7 @@ QT_TEST(PacketTargets, TurnTargetsByMode) {
       {"mode 0 at a key with a quarter turn about y after it", KitPacket(0).Raw(8, 0x3FC90FDBu), true, 1, 0},
       {"mode 0 with nothing, all Euler slots: the identity", KitPacket(0).Float(7, 0).Float(8, 0).Float(9, 0), false, 0, 1},
       {"mode 0 with nothing, slot 8 alone: the Euler rotation", KitPacket(0).Raw(8, 0x3FC90FDBu), false, kHalf, kHalf},
+      {"mode 0 with nothing, slot 9 alone: a quarter turn about z", KitPacket(0).Raw(9, 0x3FC90FDBu), false, 0, kHalf},
       {"mode 4: as it was", KitPacket(4), false, 0.5f, 0.5f},
       {"mode 5 without support: the agent's rotation, not combined", KitPacket(5).Raw(8, 0x3FC90FDBu), false, 0, 1},
   };
@@ -229,6 +350,47 @@ QT_TEST(PacketTargets, WanderFollowsTheTrackedTarget) {
   }
 }
 
+// Mode 6 wanders about the key path: its direction is the reference the sideways offset is drawn
+// against; without a key path nothing moves.
+QT_TEST(PacketTargets, WanderAboutTheKeyPath) {
+  struct Row {
+    const char* label;
+    u32 mode;
+    bool key_path;
+    bool moved;
+  } rows[] = {
+      {"mode 6 with a key path", 6, true, true},
+      {"mode 6 without key path", 6, false, false},
+      {"mode 5 with a key path: the tracked target, none", 5, true, false},
+      {"mode 7 with a key path: the tracked target, none", 7, true, false},
+  };
+  for (const Row& row : rows) {
+    PacketScene s;
+    qt::SeedLibraryRandom(5);
+    GetRandFloat();
+    const f32 a = GetRandFloat_(1.0f);
+    qt::SeedLibraryRandom(5);
+    if (row.key_path) {
+      KeyPath* keys = static_cast<KeyPath*>(MemoryAllocate(sizeof(KeyPath)));
+      InitKeyPath(keys);
+      keys->direction = Vector4{1, 2, 13, 1};  // 10 along +z from the agent at (1, 2, 3)
+      s.agent->key_path = keys;
+    }
+    s.r->packet = KitPacket(row.mode | kPacketTracks).Float(18, 1).Float(19, 1).Build();
+    PacketMoveRecord* m = NewMove(s);
+    m->target = Vector4{5, 5, 5, 1};
+    m->wander = Vector4{0, 0, 0, 1};
+    StepPacketWander(m, s.r, s.agent);
+    if (row.moved) {
+      QT_EXPECT_NEAR(m->wander.x, a, 1e-6f);
+      QT_EXPECT_NEAR(m->wander.z, 0.0f, 1e-6f);
+      ExpectPoint(m->target, 5 + a, 5, 5);
+    } else if (m->target.x != 5.0f || m->wander.x != 0.0f) {
+      QT_FAIL(row.label);
+    }
+  }
+}
+
 QT_TEST(PacketTargets, FacingHelpers) {
   Vector4 q;
   const Vector4 from = {1, 5, 1, 1}, above = {1, 9, 1, 1}, ahead = {1, 0, 4, 1};
@@ -237,6 +399,20 @@ QT_TEST(PacketTargets, FacingHelpers) {
   QT_EXPECT_BITS(q.w, B(1.0f));
   YawFromPointToPoint(&from, &ahead, &q);  // along +z: no turn
   QT_EXPECT_NEAR(q.w, 1.0f, 1e-6f);
+  const Vector4 aside = {2, 5, 1, 1};  // one along +x: a quarter turn (in 16-bit angle units)
+  YawFromPointToPoint(&from, &aside, &q);
+  QT_EXPECT_NEAR(__builtin_fabsf(q.y), kHalf, 1e-4f);
+  QT_EXPECT_NEAR(__builtin_fabsf(q.w), kHalf, 1e-4f);
+  const Vector4 behind = {1, 5, -2, 1};  // along -z: a half turn
+  YawFromPointToPoint(&from, &behind, &q);
+  QT_EXPECT_NEAR(__builtin_fabsf(q.y), 1.0f, 1e-4f);
+  // The face-the-move heading: the yaw of the horizontal delta, the identity for a vertical move.
+  const Vector4 slant = {0.5f, 0, 2, 1};
+  const Vector4 yaw = YawOfMove(&slant);
+  QT_EXPECT_LT(__builtin_fabsf(yaw.w), 0.999f);
+  QT_EXPECT_GT(__builtin_fabsf(yaw.y), 0.1f);
+  const Vector4 up = {0, 5, 0, 1};
+  QT_EXPECT_BITS(YawOfMove(&up).w, B(1.0f));
 
   InstanceContext* a = qt::NewPlacedContext(nullptr, 0, 0, 0);
   InstanceContext* b = qt::NewPlacedContext(nullptr, 3, 0, 4);

@@ -200,6 +200,34 @@ QT_TEST(Positional, APositionalStartNeedsTheListenerAndARecentlyDrawnChunk) {
   }
 }
 
+// A positional start over a voice's stale words: the volume and pitch factor asked, the state
+// plain, no polls yet, the surround angle of its placement.
+QT_TEST(Positional, AStartOverAUsedVoice) {
+  FreshSound();
+  place_kit::Fresh(1);
+  GameSound* sound = LoopingSound();
+  sound->flags |= kSoundSamplesLoaded;
+  for (u32 n = 0; n < kVoicesPerCore * kSoundCores; ++n) {
+    SoundVoice* v = VoiceOfNumber(n);
+    v->volume = 9.0f;
+    v->pitch_factor = 9.0f;
+    v->angle = 9.0f;
+    v->polls = 7;
+    v->flags |= 3u << kVoiceStateShift;
+  }
+  qr::guest::SoundOutputMode() = 2;
+  const Vector4 aside = {-2.0f, 0.0f, 6.0f, 1.0f};
+  const s32 r = PlaySoundAtPosition(sound, 2, place_kit::Chunk(1, 5.0f, 0), &aside, 3, -1, 1.1f, 0.0f);
+  QT_ASSERT_NE(r, -1);
+  const SoundVoice* v = VoiceOfNumber(u32(r));
+  QT_EXPECT_EQ(v->volume, 1.1f);
+  QT_EXPECT_EQ(v->pitch_factor, 0.0f);
+  QT_EXPECT_EQ(v->polls, 0);
+  QT_EXPECT_EQ(v->flags & kVoiceState, 0u);
+  QT_EXPECT_NE(v->angle, 0.0f);
+  QT_EXPECT_NE(v->angle, 9.0f);
+}
+
 QT_TEST(Positional, AnInaudibleStartGivesItsVoiceBack) {
   FreshSound();
   place_kit::Fresh(0);
