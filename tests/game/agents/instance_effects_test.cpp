@@ -104,7 +104,8 @@ struct Scene {
 };
 
 void SetSoundCount(EffectDef* d, u32 n) {
-  d->flags = (d->flags & ~(0xFull << effect_flag::kSoundCountShift)) | (static_cast<u64>(n) << effect_flag::kSoundCountShift);
+  d->flags = (d->flags & ~(0xFull << effect_flag::kSoundCountShift)) |
+             (static_cast<u64>(n) << effect_flag::kSoundCountShift);
 }
 
 }  // namespace
@@ -118,23 +119,63 @@ QT_TEST(InstanceEffects, TriggersAndTheSurfaceFilter) {
     bool fires;
   } cases[] = {
       {"always", 0, [](Scene&, EffectDef*) {}, true},
-      {"filter 5 on surface 3", 0, [](Scene& s, EffectDef* d) { d->surface_filter = 5, s.agent->surface_id = 3; }, false},
-      {"filter 5 on surface 5", 0, [](Scene& s, EffectDef* d) { d->surface_filter = 5, s.agent->surface_id = 5; }, true},
-      {"speed 2 above 3", 3, [](Scene& s, EffectDef* d) { d->threshold = 3.0f, s.agent->mover->velocity.x = 2.0f; }, true},
-      {"speed 2 above 5", 3, [](Scene& s, EffectDef* d) { d->threshold = 5.0f, s.agent->mover->velocity.x = 2.0f; }, false},
-      {"speed 2 below 5", 3, [](Scene& s, EffectDef* d) { d->threshold = -5.0f, s.agent->mover->velocity.x = 2.0f; }, true},
-      {"speed 2 below 3", 3, [](Scene& s, EffectDef* d) { d->threshold = -3.0f, s.agent->mover->velocity.x = 2.0f; }, false},
+      {"filter 5 on surface 3", 0,
+       [](Scene& s, EffectDef* d) { d->surface_filter = 5, s.agent->surface_id = 3; }, false},
+      {"filter 5 on surface 5", 0,
+       [](Scene& s, EffectDef* d) { d->surface_filter = 5, s.agent->surface_id = 5; }, true},
+      {"speed 2 above 3", 3,
+       [](Scene& s, EffectDef* d) { d->threshold = 3.0f, s.agent->mover->velocity.x = 2.0f; },
+       true},
+      {"speed 2 above 5", 3,
+       [](Scene& s, EffectDef* d) { d->threshold = 5.0f, s.agent->mover->velocity.x = 2.0f; },
+       false},
+      {"speed 2 below 5", 3,
+       [](Scene& s, EffectDef* d) { d->threshold = -5.0f, s.agent->mover->velocity.x = 2.0f; },
+       true},
+      {"speed 2 below 3", 3,
+       [](Scene& s, EffectDef* d) { d->threshold = -3.0f, s.agent->mover->velocity.x = 2.0f; },
+       false},
       {"a change of 2 above 3", 4,
-       [](Scene& s, EffectDef* d) { d->threshold = 3.0f, s.agent->mover->velocity.y = 2.0f; }, true},
+       [](Scene& s, EffectDef* d) { d->threshold = 3.0f, s.agent->mover->velocity.y = 2.0f; },
+       true},
       {"no change above 3", 4,
        [](Scene& s, EffectDef* d) {
-         d->threshold = 3.0f, s.agent->mover->velocity.y = 2.0f, s.agent->mover->previous_velocity.y = 2.0f;
+         d->threshold = 3.0f, s.agent->mover->velocity.y = 2.0f,
+         s.agent->mover->previous_velocity.y = 2.0f;
        },
        false},
-      {"scale 2 above 1.5", 8, [](Scene& s, EffectDef* d) { d->scale_threshold = 1.5f, s.set->scale = 2.0f; }, true},
-      {"scale 2 above 2", 8, [](Scene& s, EffectDef* d) { d->scale_threshold = 2.0f, s.set->scale = 2.0f; }, false},
+      {"scale 2 above 1.5", 8,
+       [](Scene& s, EffectDef* d) { d->scale_threshold = 1.5f, s.set->scale = 2.0f; }, true},
+      {"scale 2 above 2", 8,
+       [](Scene& s, EffectDef* d) { d->scale_threshold = 2.0f, s.set->scale = 2.0f; }, false},
+      {"speed 2 above 4", 3,
+       [](Scene& s, EffectDef* d) { d->threshold = 4.0f, s.agent->mover->velocity.x = 2.0f; },
+       false},
+      {"speed 2 below 4", 3,
+       [](Scene& s, EffectDef* d) { d->threshold = -4.0f, s.agent->mover->velocity.x = 2.0f; },
+       false},
+      {"speed 2, threshold 0", 3,
+       [](Scene& s, EffectDef* d) { d->threshold = 0.0f, s.agent->mover->velocity.x = 2.0f; },
+       false},
+      {"speed 2 above 0.5", 3,
+       [](Scene& s, EffectDef* d) { d->threshold = 0.5f, s.agent->mover->velocity.x = 2.0f; },
+       true},
+      {"no Mover: speed 0 below 0.5", 3,
+       [](Scene& s, EffectDef* d) { d->threshold = -0.5f, s.agent->mover = nullptr; }, true},
+      {"a change of 2 above 4", 4,
+       [](Scene& s, EffectDef* d) { d->threshold = 4.0f, s.agent->mover->velocity.y = 2.0f; },
+       false},
+      {"a change of 2 below 4", 4,
+       [](Scene& s, EffectDef* d) { d->threshold = -4.0f, s.agent->mover->velocity.y = 2.0f; },
+       false},
+      {"a change of 2 below 5", 4,
+       [](Scene& s, EffectDef* d) { d->threshold = -5.0f, s.agent->mover->velocity.y = 2.0f; },
+       true},
+      {"no Mover: no change below 0.5", 4,
+       [](Scene& s, EffectDef* d) { d->threshold = -0.5f, s.agent->mover = nullptr; }, true},
       {"kind 2", 2, [](Scene&, EffectDef*) {}, false},
-      {"kind 5: its vector is never set", 5, [](Scene& s, EffectDef* d) { d->threshold = -1.0f, (void)s; }, false},
+      {"kind 5: its vector is never set", 5,
+       [](Scene& s, EffectDef* d) { d->threshold = -1.0f, (void)s; }, false},
       {"kind 6", 6, [](Scene&, EffectDef*) {}, false},
       {"kind 9", 9, [](Scene&, EffectDef*) {}, false},
   };
@@ -455,6 +496,7 @@ QT_TEST(InstanceEffects, TheGroundSurfacesParticle) {
     g.agent->water_point = contact;
     EffectDef* d = g.Add(0);
     SetContactKind(d, c.contact);
+    SetSoundCount(d, 1);  // bit 46 beside the contact kind's bits
     d->surface_filter = c.filter;
     g.Run();
     const s32 h = g.set->handles[0];
@@ -535,6 +577,19 @@ QT_TEST(InstanceEffects, TheSoundsVolumePitchAndSource) {
              g.agent->surface_id = kSurface, CollisionSurfaceAt(kSurface)->sounds_0_4_5[0] = 12;
        },
        true, -1.0f, 1.0f},
+      {"scale 3 past 0.5",
+       [](Ground& g, EffectDef* d) { d->scale_threshold = 0.5f, g.set->scale = 3.0f; }, true, 0.25f,
+       1.0f},
+      {"eight slots counted", [](Ground&, EffectDef* d) { SetSoundCount(d, 8); }, true, -1.0f, 1.0f},
+      {"bit 50 counts no slot",
+       [](Ground&, EffectDef* d) { SetSoundCount(d, 0), d->flags |= 1ull << 50; }, false, 0.0f,
+       0.0f},
+      {"the surface's sound before the slots'",
+       [](Ground& g, EffectDef* d) { SetContactKind(d, 0), g.agent->surface_id = kSurface; }, true,
+       -1.0f, 1.0f},
+      {"contact kind 128: the surface has no sound of it",
+       [](Ground& g, EffectDef* d) { SetContactKind(d, 128), g.agent->surface_id = kSurface; },
+       false, 0.0f, 0.0f},
       {"bit 58 and no slot",
        [](Ground& g, EffectDef* d) {
          SetContactKind(d, 0), SetSoundCount(d, 0), d->flags |= fl::kNoSurfaceSound,
@@ -606,6 +661,9 @@ QT_TEST(InstanceEffects, TheEmissionFrame) {
       {"the placement with the offset", 2, true, true, false, place_x, {7, 8, 7, 1}},
       {"frame 3: the identity", 3, true, false, false, x, {0, 0, 0, 1}},
       {"frame 4", 4, false, false, false, x, {0, 0, 0, 1}},
+      {"frame 8", 8, false, false, false, x, {0, 0, 0, 1}},
+      {"the key point, rotated, axis mode 5: rows 0 and 1 swapped", 0, false, false, true,
+       {0, 1, 0, 0}, {1, 2, 3, 1}},
   };
   for (const Case& c : cases) {
     Ground g;
@@ -619,6 +677,7 @@ QT_TEST(InstanceEffects, TheEmissionFrame) {
     EffectDef* d = g.Add(0);
     SetField(d, effect_flag::kFrameShift, 4, c.frame);
     if (c.rotated) d->flags |= 1ull << 18;
+    if (c.row0.y != 0.0f) d->flags |= 5ull << 19;
     if (c.offset) d->flags |= effect_flag::kOffset;
     if (c.whole) d->flags |= effect_flag::kFollowByPointer;
     d->offset = Vector4{2.0f, 0.0f, 0.0f, 0.0f};
@@ -654,6 +713,7 @@ QT_TEST(InstanceEffects, PeriodsFromTheMotion) {
       {"speed 4, rate 0.25: period 1 s, 1.5 s on", 1, 4.0f, 0.25f, 0, 3, true},
       {"still", 1, 0.0f, 0.25f, 0, 100, false},
       {"speed 1e-5", 1, 1e-5f, 1e6f, 0, 100, false},
+      {"no Mover", 1, -1.0f, 1.0f, 0, 100, false},
       {"kind 3: 1.5 s since, at most 1 s", 3, 2.0f, 1.0f, 0, 3, true},
       {"kind 3: 1 s since, at most 1 s", 3, 2.0f, 1.0f, 0, 2, false},
       {"kind 3: 0.5 s since, at most 0.25 s", 3, 2.0f, 0.25f, 0, 1, true},
@@ -667,7 +727,11 @@ QT_TEST(InstanceEffects, PeriodsFromTheMotion) {
     d->flags |= effect_flag::kPeriodFromMotion;
     d->rate = c.rate;
     d->threshold = 1.0f;
-    g.agent->mover->velocity = Vector4{c.speed, 0.0f, 0.0f, 0.0f};
+    if (c.speed < 0.0f) {
+      g.agent->mover = nullptr;
+    } else {
+      g.agent->mover->velocity = Vector4{c.speed, 0.0f, 0.0f, 0.0f};
+    }
     g.set->states[0] = 100 - c.ticks;
     (void)c.state;
     g.Run();
@@ -876,4 +940,15 @@ QT_TEST(InstanceEffects, TheStepsSlotsAndStateWords) {
   QT_EXPECT_EQ(g.set->handles[2], -1);
   QT_EXPECT_EQ(g.set->states[0], 200u);
   g.set->handles[1] = -1;
+}
+
+// The animation trigger's own test answers 1 as it fires, 0 after.
+QT_TEST(InstanceEffects, TheAnimationTestsAnswer) {
+  Ground g;
+  EffectDef* d = g.Add(7, 0xFFFF);
+  Animate(g, d);
+  u32 state = 0;
+  QT_EXPECT_EQ(FUN_00236220(d, g.clock, g.agent, &state), 1u);
+  QT_EXPECT_EQ(state, 1u);
+  QT_EXPECT_EQ(FUN_00236220(d, g.clock, g.agent, &state), 0u);
 }
