@@ -632,3 +632,173 @@ QT_TEST(HeadTracking, TheBaseDestructorRestoresTheBaseTableAndKeepsWhatItWasNotA
   QT_EXPECT_EQ(t.h->table, 0x002F0380u);
   QT_EXPECT_EQ(GuestAddress(t.h->target), GuestAddress(target));  // the references are the derived class's
 }
+
+namespace {
+
+u32 Forbids(void*) { return 1; }
+u32 ForbidsNot(void*) { return 2; }
+
+}  // namespace
+
+// The set-up in look mode 0 takes the joints, the stiffness, the three limits in radians (A's lower
+// one negated), the damping and the clock's time, draws its random value in [2, 10), stops
+// relaxing and marks the controller heard and started; in a turning mode it keeps the joints,
+// stiffness, limits and damping it had. The linked object's slot 12 forbids binding by bit 0.
+QT_TEST(HeadTracking, SetUpFromTheSettings) {
+  struct Case {
+    const char* label;
+    u32 mode;
+    u32 (*linked)(void*);  // null: no linked record
+    bool no_binding;
+  };
+  const Case cases[] = {
+      {"mode 0", 0, nullptr, false},
+      {"mode 1", 1, nullptr, false},
+      {"mode 3", 3, nullptr, false},
+      {"mode 0, binding forbidden", 0, &Forbids, true},
+      {"mode 0, an answer of 2", 0, &ForbidsNot, false},
+  };
+  for (const Case& c : cases) {
+    qt::ClearCalls();
+    qt::SeedLibraryRandom(7);
+    qt::AgentParts parts;
+    parts.hearing = true;
+    Agent* agent = qt::NewTestAgent(parts);
+    OgiAnimator* animator = qt::NewModelAnimator(qt::NewAgentContext(nullptr, agent), 8);
+    if (c.linked != nullptr) {
+      auto* linked = qt::NewRecord<ObjectInstanceContextBase>();
+      linked->table = qt::ClassTable::New(16).Entry(12 * 8, c.linked).address();
+      agent->prototype.linked_record = GuestAddress(linked);
+    }
+    HeadTrackingController* h = FUN_00237288(agent->hearing, GuestAddress(agent));
+    h->joints |= kHeadRelaxing;
+    h->state |=
+        kHeadStopRequested | kHeadStartCleared | (c.no_binding ? 0u : 1u << 4);  // bit 4 stale
+    auto* s = qt::NewRecord<HeadTrackingSettings>();
+    s->joints_mode = (c.mode << 24) | 0x00050403u;
+    s->stiffness = 2.5f;
+    s->lower_limit = 1000;
+    s->upper_limit = 2000;
+    s->side_limit = 3000;
+    s->damping = 0.75f;
+    s->range = 255;
+    TimeClock clock{kClockRunning, 450, 0};
+    FUN_002372f8(h, s, &clock, agent);
+    const bool zero = c.mode == 0;
+    if (GuestAddress(h->settings) != GuestAddress(s)) QT_FAIL(c.label);
+    if ((h->joints & 0x00FFFFFFu) != (zero ? 0x00050403u : 0x00FFFFFFu)) QT_FAIL(c.label);
+    if ((h->joints & kHeadRelaxing) != (zero ? 0u : kHeadRelaxing)) QT_FAIL(c.label);
+    if (h->stiffness != (zero ? 2.5f : 0.0f) || h->damping != (zero ? 0.75f : 1.0f))
+      QT_FAIL(c.label);
+    if (zero && (h->limits[0] != 2000.0f * gm::kUnitsToRadians ||
+                 h->limits[1] != 1000.0f * -gm::kUnitsToRadians ||
+                 h->limits[2] != 3000.0f * gm::kUnitsToRadians))
+      QT_FAIL(c.label);
+    if (!zero && (h->limits[0] != 0.0f || h->limits[1] != 0.0f || h->limits[2] != 0.0f))
+      QT_FAIL(c.label);
+    if (h->target_time != 450.0f || !(h->random_value >= 2.0f && h->random_value < 10.0f))
+      QT_FAIL(c.label);
+    if ((h->state & (kHeadActive | kHeadStopRequested | kHeadStartCleared | kHeadLookingMask)) !=
+        (kHeadActive | kHeadHeard))
+      QT_FAIL(c.label);
+    if (((h->state & (1u << 4)) != 0) != c.no_binding) QT_FAIL(c.label);
+    const bool binds = zero && !c.no_binding;
+    if (qt::HoldsJointController(animator, 3, h) != binds) QT_FAIL(c.label);
+    if (qt::HoldsJointController(animator, 4, h) != binds) QT_FAIL(c.label);
+    if (((h->joints & kHeadBound) != 0) != binds) QT_FAIL(c.label);
+  }
+  // The random value: drawn anew, between 2 and 10.
+  f32 low = 10.0f, high = 2.0f;
+  for (u32 seed = 1; seed <= 8; ++seed) {
+    qt::SeedLibraryRandom(seed);
+    Tracker t;
+    qt::SeedLibraryRandom(seed);
+    TimeClock clock{kClockRunning, 0, 0};
+    FUN_002372f8(t.h, t.settings, &clock, t.agent);
+    low = t.h->random_value < low ? t.h->random_value : low;
+    high = t.h->random_value > high ? t.h->random_value : high;
+  }
+  QT_EXPECT_TRUE(low >= 2.0f && high < 10.0f && high - low > 1.0f);
+}
+
+// The start: in look mode 0 an unbound controller binds (unless forbidden) and stops relaxing, a
+// bound one keeps its relaxing bit; in every mode it is active with bits 2 and 5 cleared.
+QT_TEST(HeadTracking, StartByModeAndBinding) {
+  struct Case {
+    const char* label;
+    u32 mode;
+    bool bound, forbidden;
+    bool relaxing_after, bound_after;
+  };
+  const Case cases[] = {
+      {"mode 0, unbound", 0, false, false, false, true},
+      {"mode 0, bound", 0, true, false, true, true},
+      {"mode 0, unbound, forbidden", 0, false, true, false, false},
+      {"mode 1, unbound", 1, false, false, true, false},
+      {"mode 2, unbound", 2, false, false, true, false},
+  };
+  for (const Case& c : cases) {
+    Tracker t;
+    FUN_0023fd38(t.h, t.agent);  // unbound
+    if (c.bound) BindHeadJoints(t.h, GuestAddress(t.animator));
+    t.settings->joints_mode = (t.settings->joints_mode & 0x00FFFFFFu) | (c.mode << 24);
+    t.h->joints |= kHeadRelaxing;
+    t.h->state = (c.forbidden ? 1u << 4 : 0u) | kHeadStopRequested | kHeadStartCleared | 1u;
+    StartHeadTracking(t.h, t.agent);
+    if (((t.h->joints & kHeadRelaxing) != 0) != c.relaxing_after) QT_FAIL(c.label);
+    if (((t.h->joints & kHeadBound) != 0) != c.bound_after) QT_FAIL(c.label);
+    if (qt::HoldsJointController(t.animator, 2, t.h) != c.bound_after) QT_FAIL(c.label);
+    if ((t.h->state & 0x3Fu) != ((c.forbidden ? 1u << 4 : 0u) | kHeadActive | 1u)) QT_FAIL(c.label);
+  }
+}
+
+// The release: state bit 2 takes bit 0 of its argument, the target is dropped, and in look mode 0
+// the joints relax and lose bit 31. Setting a target clears the stop and (mode 0) the relaxing,
+// refers the target as current and last (and requested with a request, with its interest), takes
+// its interest and its clock's time, and starts.
+QT_TEST(HeadTracking, ReleaseAndSetTarget) {
+  const u32 stops[] = {0, 1, 2, 3};
+  for (u32 mode = 0; mode < 2; ++mode) {
+    for (u32 stop : stops) {
+      Tracker t;
+      t.settings->joints_mode |= mode << 24;
+      SetHeadTrackerTarget(t.h, t.Target(kSeen), t.agent, 0, 1.0f);
+      t.h->joints |= (1u << 31);
+      FUN_00237a70(t.h, stop);
+      QT_EXPECT_EQ((t.h->state & kHeadStopRequested) != 0, (stop & 1u) != 0);
+      QT_EXPECT_EQ(t.Current(), nullptr);
+      QT_EXPECT_EQ((t.h->joints & kHeadRelaxing) != 0, mode == 0);
+      QT_EXPECT_EQ((t.h->joints & (1u << 31)) != 0, mode != 0);
+    }
+  }
+  for (u32 mode = 0; mode < 2; ++mode) {
+    for (u32 request = 0; request < 3; ++request) {
+      Tracker t;
+      t.settings->joints_mode |= mode << 24;
+      InstanceContext* before = t.Target(kSeen);
+      SetHeadTrackerTarget(t.h, before, t.agent, 1, 0.25f);
+      t.h->joints |= kHeadRelaxing;
+      t.h->state |= kHeadStopRequested;
+      InstanceContext* target = t.Target(kSeen);
+      GetContextClock(target)->time = 321;
+      SetHeadTrackerTarget(t.h, target, t.agent, request, 0.5f);
+      QT_EXPECT_EQ(t.h->state & (kHeadStopRequested | kHeadHeard | kHeadActive),
+                   kHeadHeard | kHeadActive);
+      QT_EXPECT_EQ((t.h->joints & kHeadRelaxing) != 0, mode != 0);
+      QT_EXPECT_EQ(t.Current(), target);
+      QT_EXPECT_EQ(HolderTarget(&t.h->last_target), target);
+      QT_EXPECT_EQ(HolderTarget(&t.h->requested), request != 0 ? target : before);
+      QT_EXPECT_BITS(t.h->requested_interest, request != 0 ? 0.5f : 0.25f);
+      QT_EXPECT_BITS(t.h->interest, 0.5f);
+      QT_EXPECT_BITS(t.h->target_time, 321.0f);
+    }
+  }
+  // No target: none referred and the time of no clock, 0.
+  Tracker t;
+  SetHeadTrackerTarget(t.h, t.Target(kSeen), t.agent, 1, 1.0f);
+  SetHeadTrackerTarget(t.h, nullptr, t.agent, 1, 0.5f);
+  QT_EXPECT_EQ(t.Current(), nullptr);
+  QT_EXPECT_EQ(t.h->requested, nullptr);
+  QT_EXPECT_EQ(t.h->last_target, nullptr);
+  QT_EXPECT_BITS(t.h->target_time, 0.0f);
+}
