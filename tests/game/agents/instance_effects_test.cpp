@@ -850,6 +850,12 @@ QT_TEST(InstanceEffects, AnimationTriggerDecalsAndSplash) {
       if (slot < 0 || EmitterAt(slot)->system != c.emitter ||
           (EmitterAt(slot)->frozen != 0) != c.frozen)
         QT_FAIL(c.label);
+      // The splash and the one-shot run one cycle; the one-shot stands at the point.
+      const bool one_cycle = c.emitter == 245 || c.kind == 7;
+      if (slot >= 0 && one_cycle && EmitterAt(slot)->cycles_left != 1) QT_FAIL(c.label);
+      const f32 x = c.second == kSurface ? 5.0f : 1.0f;
+      if (slot >= 0 && c.kind == 7 && c.emitter != 245 && !Near(EmitterAt(slot)->position[0], x))
+        QT_FAIL(c.label);
     }
     if ((TheVoice() != nullptr) != c.heard || (g.TakeMessages(41) == 1) != c.heard)
       QT_FAIL(c.label);
@@ -931,15 +937,18 @@ QT_TEST(InstanceEffects, TheStepsSlotsAndStateWords) {
   QT_EXPECT_TRUE(g.set->handles[0] >= 0 && g.set->handles[2] >= 0);
   QT_EXPECT_EQ(g.set->current_state, GuestAddress(&g.set->states[2]));
   // A slot past the count is not run.
+  g.set->definitions[1] = GuestAddress(timers[1]);
+  g.set->states[1] = 50;
+  g.set->handles[1] = -1;
   g.set->flags = (g.set->flags & ~kParticleSetCountMask) | 1u;
   g.set->states[2] = 50;
   g.set->handles[2] = -1;
   g.At(200);
   g.Run();
+  QT_EXPECT_EQ(g.set->states[1], 50u);
   QT_EXPECT_EQ(g.set->states[2], 50u);
   QT_EXPECT_EQ(g.set->handles[2], -1);
   QT_EXPECT_EQ(g.set->states[0], 200u);
-  g.set->handles[1] = -1;
 }
 
 // The animation trigger's own test answers 1 as it fires, 0 after.
@@ -951,4 +960,56 @@ QT_TEST(InstanceEffects, TheAnimationTestsAnswer) {
   QT_EXPECT_EQ(FUN_00236220(d, g.clock, g.agent, &state), 1u);
   QT_EXPECT_EQ(state, 1u);
   QT_EXPECT_EQ(FUN_00236220(d, g.clock, g.agent, &state), 0u);
+}
+
+// The sound is positional for bits 23-25 equal to 1 (group 2 of the play call, else group 1), and
+// plays once.
+QT_TEST(InstanceEffects, ThePositionalSoundsGroup) {
+  const struct {
+    const char* label;
+    u64 bits;
+    u32 group;
+  } cases[] = {
+      {"bits 23-25 0", 0, 1},
+      {"bits 23-25 1", 1ull << 23, 2},
+      {"bits 23-25 3", 3ull << 23, 1},
+      {"bits 23-25 5", 5ull << 23, 1},
+      {"bits 23-25 1 and bit 26", (1ull << 23) | (1ull << 26), 2},
+      {"bit 22 alone", 1ull << 22, 1},
+  };
+  for (const auto& c : cases) {
+    Ground g;
+    EffectDef* d = g.Add(0, 0xFFFF);
+    d->sound_slots[0] = 0;
+    SetSoundCount(d, 1);
+    d->flags |= c.bits;
+    qt::ClearCalls();
+    g.Run();
+    if (qt::Calls("orve_audio_play_sound") != 1) {
+      QT_FAIL(c.label);
+      continue;
+    }
+    if ((qt::CallArg("orve_audio_play_sound", 0, 1) >> 16) != c.group) QT_FAIL(c.label);
+    if (qt::CallArg("orve_audio_play_sound", 0, 7) != 1u) QT_FAIL(c.label);
+  }
+}
+
+// A message of -1 sends nothing, one of 0 is sent; an agent without a particle set runs its
+// animation trigger on a word of its own, which starts clear.
+QT_TEST(InstanceEffects, MessageZeroAndNoSet) {
+  for (s16 message = -1; message <= 0; ++message) {
+    Ground g;
+    EffectDef* d = g.Add(0, 0xFFFF);
+    d->message = message;
+    g.Run();
+    QT_EXPECT_EQ(g.context->pending_messages != nullptr, message == 0);
+  }
+  Ground g;
+  EffectDef* d = FUN_00235060(qt::NewRecord<EffectDef>());
+  d->flags = (d->flags & ~effect_flag::kTriggerKind) | 7u;
+  d->message = 44;
+  Animate(g, d);
+  g.agent->particle_set = 0;
+  QT_EXPECT_EQ(FUN_002352b0(d, g.clock, g.agent, -1), -1);
+  QT_EXPECT_EQ(g.TakeMessages(44), 1u);
 }
