@@ -476,6 +476,7 @@ QT_TEST(InstanceEffects, TheGroundSurfacesParticle) {
       {"on the ground surface", kSurface, -1, 0, -1, kSurfaceParticle + 1, place},
       {"contact kind 255", kSurface, -1, 255, -1, kParticle + 1, place},
       {"contact kind 3: the surface has none", kSurface, -1, 3, -1, 0, place},
+      {"contact kind 128: the surface has none", kSurface, -1, 128, -1, 0, place},
       {"on no surface", -1, -1, 0, -1, kParticle + 1, place},
       {"surface 0", 0, -1, 0, -1, kSurfaceParticle + 1, place},
       {"surface 127", 127, -1, 0, -1, kSurfaceParticle + 1, place},
