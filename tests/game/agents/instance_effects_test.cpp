@@ -612,6 +612,8 @@ QT_TEST(InstanceEffects, TheSoundsVolumePitchAndSource) {
       continue;
     }
     if (v == nullptr) continue;
+    // Played at the listener's own point: at full level on both sides.
+    if (c.volume == -1.0f && (v->level_left != 16383 || v->level_right != 16383)) QT_FAIL(c.label);
     if (!Near(v->volume, c.volume) || !Near(v->pitch_factor, c.pitch)) {
       QT_FAIL(c.label);
       QT_EXPECT_BITS(v->volume, c.volume);
@@ -694,6 +696,21 @@ QT_TEST(InstanceEffects, TheEmissionFrame) {
         !NearPoint(e->position, c.at.x, c.at.y, c.at.z))
       QT_FAIL(c.label);
   }
+}
+
+// Frame 2 brings the placement's matrix up to date first: a quaternion newer than the matrix
+// turns the frame.
+QT_TEST(InstanceEffects, ThePlacementFrameUpToDate) {
+  const f32 h = 0.70710677f;
+  Ground g;
+  g.context->place->rotation = Vector4{0.0f, h, 0.0f, h};
+  g.context->place->flags = kPlaceRotationNewer;
+  EffectDef* d = g.Add(0);
+  SetField(d, effect_flag::kFrameShift, 4, 2);
+  g.Run();
+  QT_ASSERT_TRUE(g.set->handles[0] >= 0);
+  const EmitterRuntime* e = EmitterAt(g.set->handles[0]);
+  QT_EXPECT_TRUE(NearPoint(e->orientation.m, 0.0f, 0.0f, -1.0f));
 }
 
 // Kind 1 with bit 26: the period is 1 / (|v| x rate), no firing below a speed of 1e-4. Kind 3 with
@@ -855,7 +872,8 @@ QT_TEST(InstanceEffects, AnimationTriggerDecalsAndSplash) {
       const bool one_cycle = c.emitter == 245 || c.kind == 7;
       if (slot >= 0 && one_cycle && EmitterAt(slot)->cycles_left != 1) QT_FAIL(c.label);
       const f32 x = c.second == kSurface ? 5.0f : 1.0f;
-      if (slot >= 0 && c.kind == 7 && c.emitter != 245 && !Near(EmitterAt(slot)->position[0], x))
+      const f32 y = c.second == kSurface ? 6.0f : 2.0f, z = c.second == kSurface ? 7.0f : 3.0f;
+      if (slot >= 0 && c.kind == 7 && !NearPoint(EmitterAt(slot)->position, x, y, z))
         QT_FAIL(c.label);
     }
     if ((TheVoice() != nullptr) != c.heard || (g.TakeMessages(41) == 1) != c.heard)
