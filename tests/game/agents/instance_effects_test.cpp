@@ -581,6 +581,20 @@ QT_TEST(InstanceEffects, TheSoundsVolumePitchAndSource) {
       {"scale 3 past 0.5",
        [](Ground& g, EffectDef* d) { d->scale_threshold = 0.5f, g.set->scale = 3.0f; }, true, 0.25f,
        1.0f},
+      {"scale 3 past 1, volume 0",
+       [](Ground& g, EffectDef* d) {
+         d->volume = 0.0f, d->flags |= fl::kVolumeGiven, d->scale_threshold = 1.0f,
+         g.set->scale = 3.0f;
+       },
+       true, 0.2f, 1.0f},
+      {"scale 3 past 1, volume 0.5",
+       [](Ground& g, EffectDef* d) {
+         d->volume = 0.5f, d->flags |= fl::kVolumeGiven, d->scale_threshold = 1.0f,
+         g.set->scale = 3.0f;
+       },
+       true, 0.1f, 1.0f},
+      {"a spread unflagged", [](Ground&, EffectDef* d) { d->pitch_spread = 0.25f; }, true, -1.0f,
+       1.0f},
       {"eight slots counted", [](Ground&, EffectDef* d) { SetSoundCount(d, 8); }, true, -1.0f, 1.0f},
       {"bit 50 counts no slot",
        [](Ground&, EffectDef* d) { SetSoundCount(d, 0), d->flags |= 1ull << 50; }, false, 0.0f,
@@ -1031,4 +1045,16 @@ QT_TEST(InstanceEffects, MessageZeroAndNoSet) {
   g.agent->particle_set = 0;
   QT_EXPECT_EQ(FUN_002352b0(d, g.clock, g.agent, -1), -1);
   QT_EXPECT_EQ(g.TakeMessages(44), 1u);
+  // Without a set the volume rises from the scale threshold as for a scale of 1.
+  Ground heard;
+  EffectDef* loud = FUN_00235060(qt::NewRecord<EffectDef>());
+  loud->flags &= ~effect_flag::kTriggerKind;
+  loud->sound_slots[0] = 0;
+  SetSoundCount(loud, 1);
+  loud->scale_threshold = 0.5f;
+  heard.agent->particle_set = 0;
+  FUN_002352b0(loud, heard.clock, heard.agent, -1);
+  const SoundVoice* v = TheVoice();
+  QT_ASSERT_TRUE(v != nullptr);
+  QT_EXPECT_TRUE(Near(v->volume, 0.05f));
 }
