@@ -1058,3 +1058,73 @@ QT_TEST(InstanceEffects, MessageZeroAndNoSet) {
   QT_ASSERT_TRUE(v != nullptr);
   QT_EXPECT_TRUE(Near(v->volume, 0.05f));
 }
+
+namespace {
+
+// Emitters made until the next free slot is not 0 (another holder's), so that the one the test
+// makes has a handle above 0.
+void TakeSlotZero(Ground& g) {
+  while (qr::guest::ParticleEmitterFreeSlots()[qr::guest::ParticleEmitterSlotsUsed()] == 0)
+    QT_ASSERT_TRUE(qt::NewEmitter(kParticle + 1, g.context->chunk) >= 0);
+}
+
+// The one-shot emitter (frozen, one cycle) of the effect's particle, -1 none.
+s32 OneShot() {
+  for (s32 i = 0; i < kParticleEmitters; ++i) {
+    const EmitterRuntime* e = EmitterAt(i);
+    if (e->system == kParticle + 1 && e->frozen != 0 && e->cycles_left == 1) return i;
+  }
+  return -1;
+}
+
+}  // namespace
+
+// Emitters in later slots: the slot's emitter is placed on its frame and the animation trigger's
+// one-shot at its point; a slot turned to the animation trigger lets the emitter it kept go. Bit
+// 58 beside the scatter count is no count.
+QT_TEST(InstanceEffects, LaterSlotsAndTheKeptEmitter) {
+  {
+    Ground g;
+    TakeSlotZero(g);
+    const s32 others = qr::guest::ParticleEmitterSlotsUsed();
+    EffectDef* d = g.Add(0);
+    SetField(d, effect_flag::kFrameShift, 4, 1);
+    g.agent->prototype.placement.position = Vector4{4.0f, 5.0f, 6.0f, 1.0f};
+    g.agent->prototype.placement.rotation = Vector4{0.0f, 0.0f, 0.0f, 1.0f};
+    g.Run();
+    const s32 h = g.set->handles[0];
+    QT_ASSERT_TRUE(h > 0);
+    QT_EXPECT_TRUE(NearPoint(EmitterAt(h)->position, 4.0f, 5.0f, 6.0f));
+    // Turned to the animation trigger: the kept emitter goes, a one-shot stands at the point.
+    d->flags = (d->flags & ~effect_flag::kTriggerKind) | 7u;
+    Animate(g, d);
+    g.Run();
+    QT_EXPECT_EQ(g.set->handles[0], -1);
+    QT_EXPECT_EQ(qr::guest::ParticleEmitterSlotsUsed(), others + 1);
+    const s32 once = OneShot();
+    QT_ASSERT_TRUE(once >= 0);
+    QT_EXPECT_TRUE(NearPoint(EmitterAt(once)->position, 1.0f, 2.0f, 3.0f));
+  }
+  {
+    Ground g;
+    TakeSlotZero(g);
+    g.agent->water_state = kSurface;
+    g.agent->water_point = Vector4{5.0f, 6.0f, 7.0f, 1.0f};
+    Surface(kSurface, 1)->particles[0] = kParticle;
+    EffectDef* d = g.Add(7);
+    SetContactKind(d, 0);
+    Animate(g, d);
+    g.Run();
+    const s32 once = OneShot();
+    QT_ASSERT_TRUE(once > 0);
+    QT_EXPECT_TRUE(NearPoint(EmitterAt(once)->position, 5.0f, 6.0f, 7.0f));
+  }
+  Ground g;
+  EffectDef* d = FUN_00235060(qt::NewRecord<EffectDef>());
+  d->flags |= effect_flag::kNoSurfaceSound;
+  Matrix4x4 descriptor;
+  InitIdentityMatrix(&descriptor);
+  FUN_00236090(d, &descriptor, g.context->chunk);
+  Vector4 at[2];
+  QT_EXPECT_EQ(DecalsLaid(at, 2), 1u);
+}
