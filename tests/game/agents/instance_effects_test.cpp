@@ -597,7 +597,11 @@ QT_TEST(InstanceEffects, TheSoundsVolumePitchAndSource) {
        1.0f},
       {"eight slots counted", [](Ground&, EffectDef* d) { SetSoundCount(d, 8); }, true, -1.0f, 1.0f},
       {"bit 50 counts no slot",
-       [](Ground&, EffectDef* d) { SetSoundCount(d, 0), d->flags |= 1ull << 50; }, false, 0.0f,
+       [](Ground&, EffectDef* d) {
+         SetSoundCount(d, 0), d->flags |= 1ull << 50;
+         for (u16& slot : d->sound_slots) slot = 0;
+       },
+       false, 0.0f,
        0.0f},
       {"the surface's sound before the slots'",
        [](Ground& g, EffectDef* d) { SetContactKind(d, 0), g.agent->surface_id = kSurface; }, true,
