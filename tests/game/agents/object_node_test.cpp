@@ -9,6 +9,7 @@
 #include "game/agents/head_tracking.h"
 #include "game/agents/node_effects.h"
 #include "game/agents/perception_set.h"
+#include "game/agents/motion_block.h"
 #include "game/agents/trajectory.h"
 #include "game/script/behaviour_runner.h"
 #include "game/core/clock.h"
@@ -26,7 +27,10 @@
 #include "game/objects/model_instances.h"
 #include "game/script/key_path.h"
 #include "game/sound/sound_core.h"
+#include "game/objects/attachment_node.h"
+#include "game/objects/attachment_ops.h"
 #include "game/testkit/builders.h"
+#include "game/testkit/heap_census.h"
 #include "game/testkit/instances/attachment_kit.h"
 #include "game/testkit/instances/agent_kit.h"
 #include "game/testkit/objects/resources_kit.h"
@@ -521,4 +525,45 @@ QT_TEST(ObjectNode, RunnerReleases) {
     QT_EXPECT_EQ(a->prototype.flags & 0x3u, kind == 0 ? 0u : 0x3u);
     QT_EXPECT_EQ(a->prototype.flags & ~0x3u, (1u << 13) | (1u << 18) | (1u << 7));
   }
+}
+
+// The trajectory's release stops it (a record of a body kind lets the rigid body go) and frees the
+// record; the runners' releases free both runners.
+QT_TEST(ObjectNode, ReleasesFreeTheirRecords) {
+  for (u32 kind = 0; kind < 2; ++kind) {
+    qt::PacketScene s;
+    Agent* a = s.agent;
+    Trajectory* t = qt::GiveTrajectory(a);
+    auto* motion = qt::NewRecord<MotionBlock>();
+    motion->mode = kind << 28;
+    t->pose.active_motion = reinterpret_cast<TrajectoryMotion*>(motion);
+    QT_ASSERT_TRUE(GetOrCreateBody(a) != nullptr);
+    const u32 items = qt::HeapItemsInUse();
+    ClearNodeTrajectory(a);
+    QT_EXPECT_EQ(a->trajectory, nullptr);
+    QT_EXPECT_EQ(a->rigid_body == nullptr, kind == 1);
+    QT_EXPECT_EQ(qt::HeapItemsInUse(), items - (kind == 1 ? 2u : 1u));
+  }
+  for (u32 release = 0; release < 3; ++release) {
+    qt::PacketScene s{qt::AgentParts{.mover = true, .runners = true}};
+    Agent* a = s.agent;
+    QT_ASSERT_TRUE(a->runners[0] != nullptr && a->runners[1] != nullptr);
+    const u32 items = qt::HeapItemsInUse();
+    if (release == 0) ReleaseNodeRunners(a);
+    if (release == 1) DeleteNodeRunners(a);
+    if (release == 2) ResetNodeRunners(a, 0);
+    // The runners' records and what the scene's running one holds: three items.
+    QT_EXPECT_EQ(qt::HeapItemsInUse(), items - 3u);
+  }
+}
+
+// The attachment's release lets go what the instance carries (its attachment node, kind 6).
+QT_TEST(ObjectNode, AttachmentReleaseLetsTheCarriedGo) {
+  qt::PacketScene s;
+  InstanceContext* carried = qt::NewContext(nullptr);
+  QT_ASSERT_EQ(AttachRider(AttachmentsOf(s.context), s.context, carried, kAttachCapture, nullptr),
+               1);
+  QT_ASSERT_TRUE(AttachmentOf(s.context, carried) != nullptr);
+  ReleaseNodeAttachment(s.agent);
+  QT_EXPECT_EQ(AttachmentOf(s.context, carried), nullptr);
 }
