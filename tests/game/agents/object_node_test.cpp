@@ -11,6 +11,7 @@
 #include "game/agents/perception_set.h"
 #include "game/agents/motion_block.h"
 #include "game/agents/trajectory.h"
+#include "game/script/behaviour_assignment.h"
 #include "game/script/behaviour_runner.h"
 #include "game/core/clock.h"
 #include "game/core/heap.h"
@@ -502,7 +503,9 @@ QT_TEST(ObjectNode, TargetsKeptWhileTheNamedRunnerRuns) {
       a->runners[i] = r;
     }
     u32 script[2] = {c.slot_bits << 6, 0};
+    const u32 items = qt::HeapItemsInUse();
     ReleaseMotionTargets(a, c.script ? script : nullptr);
+    if (qt::HeapItemsInUse() != items - (c.freed ? 3u : 0u)) QT_FAIL(c.label);
     const bool freed = a->move_record == nullptr;
     if (freed != c.freed || (a->turn_record == nullptr) != c.freed ||
         (a->flight_record == nullptr) != c.freed)
@@ -555,6 +558,27 @@ QT_TEST(ObjectNode, ReleasesFreeTheirRecords) {
     // The runners' records and what the scene's running one holds: three items.
     QT_EXPECT_EQ(qt::HeapItemsInUse(), items - 3u);
   }
+  // The reset ends the behaviour by its value first: an assignment of one user is counted down and
+  // kept with 0, freed with 1 (the deletion alone would free it).
+  for (u32 value = 0; value < 2; ++value) {
+    qt::PacketScene s{qt::AgentParts{.mover = true, .runners = true}};
+    Agent* a = s.agent;
+    auto* assignment =
+        static_cast<BehaviourAssignment*>(MemoryAllocate(sizeof(BehaviourAssignment)));
+    memset(assignment, 0, sizeof(BehaviourAssignment));
+    assignment->control = 1u << kAssignmentUsersShift;
+    a->runners[1]->assignment = assignment;
+    const u32 items = qt::HeapItemsInUse();
+    ResetNodeRunners(a, value);
+    QT_EXPECT_EQ(qt::HeapItemsInUse(), items - 3u - value);
+    if (value == 0) QT_EXPECT_EQ(assignment->control & kAssignmentUsers, 0u);
+  }
+  // The saved space is given back.
+  Agent* a = qt::NewTestAgent();
+  a->saved_place = static_cast<ObjectPlace*>(MemoryAllocate(sizeof(ObjectPlace)));
+  const u32 items = qt::HeapItemsInUse();
+  FreeSavedSpace(a);
+  QT_EXPECT_EQ(qt::HeapItemsInUse(), items - 1u);
 }
 
 // The attachment's release lets go what the instance carries (its attachment node, kind 6).
