@@ -390,9 +390,11 @@ QT_TEST(ObjectNode, ResetReleasesEveryPart) {
   QT_EXPECT_EQ(qt::CallArg("AgentStateWithoutPacket", 0, 2), 0u);
   // A node without a Mover, a route record or any part: the absent parts are skipped.
   Agent* bare = qt::NewTestAgent(qt::AgentParts{.mover = false});
-  qt::NewAgentContext(nullptr, bare);
+  InstanceContext* bare_context = qt::NewAgentContext(nullptr, bare);
+  bare_context->flags |= 0x8000u;  // without a body to release, the reset's own clearing
   bare->prototype.user_message = 5;
   ResetObjectNode(bare);
+  QT_EXPECT_EQ(bare_context->flags & 0x8000u, 0u);
   QT_EXPECT_EQ(bare->mover, nullptr);
   QT_EXPECT_EQ(bare->prototype.user_message, -1);
 }
