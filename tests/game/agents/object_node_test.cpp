@@ -593,3 +593,34 @@ QT_TEST(ObjectNode, AttachmentReleaseLetsTheCarriedGo) {
   ReleaseNodeAttachment(s.agent);
   QT_EXPECT_EQ(AttachmentOf(s.context, carried), nullptr);
 }
+
+// Binding brings the place's position up to date from a newer matrix, takes the placement with
+// Keep, and names the context only for a node without one; putting back copies the position again.
+QT_TEST(ObjectNode, BindTakesAndPutBackCopies) {
+  qt::PacketScene s;  // standing at (1, 2, 3)
+  Agent* a = s.agent;
+  ObjectPlace* place = s.context->place;
+  place->matrix.m[12] = 4.0f, place->matrix.m[13] = 5.0f, place->matrix.m[14] = 6.0f;
+  place->flags = kPlaceTranslationNewer;
+  a->prototype.base.owner = nullptr;
+  a->prototype.placement.flags = 0;
+  BindObjectNode(a, s.context);
+  QT_EXPECT_EQ(a->position_copy.x, 4.0f);
+  QT_EXPECT_EQ(a->prototype.placement.position.z, 6.0f);
+  QT_EXPECT_EQ(a->prototype.placement.flags & kPlacementKeep, kPlacementKeep);
+  QT_EXPECT_EQ(a->prototype.base.owner, s.context);
+  InstanceContext* other = qt::NewContext(nullptr);
+  a->prototype.base.owner = other;
+  BindObjectNode(a, s.context);
+  QT_EXPECT_EQ(a->prototype.base.owner, other);
+  a->prototype.base.owner = s.context;
+  qt::ClassTable(a->prototype.base.table)
+      .Entry(object_node_slot::kPlacementFirst, &Slot35)
+      .Entry(object_node_slot::kPlacementSecond, &Slot20)
+      .Entry(object_node_slot::kPlacementThird, &Slot21)
+      .Entry(object_node_slot::kRestartContext, &Slot13);
+  a->position_copy = Vector4{0.0f, 0.0f, 0.0f, 0.0f};
+  PutObjectNodeBack(a, s.clock, 0);
+  QT_EXPECT_EQ(a->position_copy.x, 4.0f);
+  QT_EXPECT_EQ(a->position_copy.y, 5.0f);
+}
