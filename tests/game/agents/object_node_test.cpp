@@ -623,4 +623,9 @@ QT_TEST(ObjectNode, BindTakesAndPutBackCopies) {
   PutObjectNodeBack(a, s.clock, 0);
   QT_EXPECT_EQ(a->position_copy.x, 4.0f);
   QT_EXPECT_EQ(a->position_copy.y, 5.0f);
+  // A matrix newer than the position again: the put-back brings the position up to date first.
+  place->matrix.m[12] = 7.0f;
+  place->flags = kPlaceTranslationNewer;
+  PutObjectNodeBack(a, s.clock, 0);
+  QT_EXPECT_EQ(a->position_copy.x, 7.0f);
 }
