@@ -802,3 +802,40 @@ QT_TEST(HeadTracking, ReleaseAndSetTarget) {
   QT_EXPECT_EQ(t.h->last_target, nullptr);
   QT_EXPECT_BITS(t.h->target_time, 0.0f);
 }
+
+// The step's constants to the float: the interest decays by 0.97 (0x3F7851EC); a target is looked
+// at while the decayed interest is at least 0.05 (0x3D4CCCCD), not one float below; relaxing ends
+// below 0.005 (0x3BA3D70A), not at it.
+QT_TEST(HeadTracking, TheStepsConstantsToTheFloat) {
+  {
+    Tracker t;
+    SetHeadTrackerTarget(t.h, t.Target(kSeen), t.agent, 0, 1.0f);
+    t.Step();
+    QT_EXPECT_BITS(t.h->interest, 0x3F7851ECu);
+  }
+  const struct {
+    u32 interest;  // before the decay
+    bool looks;
+  } floors[] = {{0x3D53224Fu, true}, {0x3D53224Eu, false}};
+  for (const auto& c : floors) {
+    Tracker t;
+    SetHeadTrackerTarget(t.h, t.Target(kSeen), t.agent, 0, 1.0f);
+    t.h->interest = __builtin_bit_cast(f32, c.interest);
+    t.h->state &= ~kHeadLookingMask;
+    t.Step();
+    QT_EXPECT_EQ((t.h->state & kHeadHeard) != 0, c.looks);
+  }
+  const struct {
+    u32 angle;
+    bool relaxed;
+  } relaxes[] = {{0x3BA3D70Au, false}, {0x3BA3D709u, true}, {0xBBA3D70Au, false}};
+  for (const auto& c : relaxes) {
+    Tracker t;
+    StopHeadTracker(t.h);
+    t.h->angles[0] = 0.0f;
+    t.h->angles[1] = __builtin_bit_cast(f32, c.angle);
+    t.h->speeds[0] = t.h->speeds[1] = 0.0f;
+    t.Step();
+    QT_EXPECT_EQ((t.h->joints & kHeadRelaxing) == 0, c.relaxed);
+  }
+}
