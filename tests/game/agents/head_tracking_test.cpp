@@ -20,6 +20,7 @@
 #include "game/objects/object_instance_context.h"
 #include "game/testkit/animation/animation_kit.h"
 #include "game/testkit/builders.h"
+#include "game/testkit/heap_census.h"
 #include "game/testkit/instances/agent_kit.h"
 #include "game/testkit/instances/attachment_kit.h"
 #include "game/testkit/instances/instances_kit.h"
@@ -838,4 +839,18 @@ QT_TEST(HeadTracking, TheStepsConstantsToTheFloat) {
     t.Step();
     QT_EXPECT_EQ((t.h->joints & kHeadRelaxing) == 0, c.relaxed);
   }
+}
+
+// The product's making of the controller takes a 224-byte record for it.
+QT_TEST(HeadTracking, TheControllersRecordSize) {
+  qt::SeedLibraryRandom(7);
+  Agent* agent = qt::NewTestAgent();
+  qt::NewModelAnimator(qt::NewAgentContext(nullptr, agent), 4);
+  auto* settings = qt::NewRecord<HeadTrackingSettings>();
+  settings->joints_mode = 0x00FFFF01u;
+  settings->range = 255;
+  TimeClock clock{kClockRunning, 0, 0};
+  CreateHeadTracking(agent, settings, &clock);
+  QT_ASSERT_TRUE(agent->hearing != nullptr);
+  QT_EXPECT_EQ(qt::HeapItemBytes(agent->hearing), 224u);
 }
