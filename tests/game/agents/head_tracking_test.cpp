@@ -854,3 +854,30 @@ QT_TEST(HeadTracking, TheControllersRecordSize) {
   QT_ASSERT_TRUE(agent->hearing != nullptr);
   QT_EXPECT_EQ(qt::HeapItemBytes(agent->hearing), 224u);
 }
+
+// The spring's angles in 16-bit units, 10430.378 (0x4622F983) a radian toward zero, to the float:
+// a relaxing spring of stiffness 0 keeps its angle, whose units are taken. A controller without
+// settings is in look mode 0: its release lets the joints relax.
+QT_TEST(HeadTracking, AngleUnitsToTheFloatAndNoSettings) {
+  const struct {
+    u32 angle;
+    s32 units;
+  } cases[] = {{0x3F00A22Cu, 5240}, {0x3F00ED93u, 5253}, {0xBF00ED93u, -5253}};
+  for (const auto& c : cases) {
+    Tracker t;
+    StopHeadTracker(t.h);
+    t.h->stiffness = 0.0f;
+    t.h->speeds[0] = t.h->speeds[1] = 0.0f;
+    t.h->angles[0] = __builtin_bit_cast(f32, c.angle);
+    t.h->angles[1] = 0.0f;
+    t.Step();
+    QT_EXPECT_EQ(t.h->angle_units[0], c.units);
+  }
+  qt::AgentParts parts;
+  parts.hearing = true;
+  Agent* agent = qt::NewTestAgent(parts);
+  HeadTrackingController* h = FUN_00237288(agent->hearing, GuestAddress(agent));
+  QT_ASSERT_EQ(h->settings, nullptr);
+  FUN_00237a70(h, 0);
+  QT_EXPECT_EQ(h->joints & kHeadRelaxing, kHeadRelaxing);
+}
