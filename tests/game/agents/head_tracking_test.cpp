@@ -855,14 +855,15 @@ QT_TEST(HeadTracking, TheControllersRecordSize) {
   QT_EXPECT_EQ(qt::HeapItemBytes(agent->hearing), 224u);
 }
 
-// The spring's angles in 16-bit units, 10430.378 (0x4622F983) a radian toward zero, to the float:
+// The spring's angles in 16-bit units, 10430.378 (0x4622F983) a radian toward zero, to the float
+// (in the game's rounding toward zero):
 // a relaxing spring of stiffness 0 keeps its angle, whose units are taken. A controller without
 // settings is in look mode 0: its release lets the joints relax.
 QT_TEST(HeadTracking, AngleUnitsToTheFloatAndNoSettings) {
   const struct {
     u32 angle;
     s32 units;
-  } cases[] = {{0x3F00A22Cu, 5240}, {0x3F00ED93u, 5253}, {0xBF00ED93u, -5253}};
+  } cases[] = {{0x3F00E74Au, 5251}, {0x3F00ED93u, 5253}, {0xBF00ED93u, -5253}};
   for (const auto& c : cases) {
     Tracker t;
     StopHeadTracker(t.h);
@@ -880,4 +881,33 @@ QT_TEST(HeadTracking, AngleUnitsToTheFloatAndNoSettings) {
   QT_ASSERT_EQ(h->settings, nullptr);
   FUN_00237a70(h, 0);
   QT_EXPECT_EQ(h->joints & kHeadRelaxing, kHeadRelaxing);
+}
+
+// Angles whose units reach 2^31 either way (past limits made as wide) give -2^31 units; the
+// target's references: setting the one named already keeps its reference, another one's takes the
+// old one's count back.
+QT_TEST(HeadTracking, UnitsPastTheRangeAndTheTargetsReferences) {
+  const u32 angles[] = {0x48490FDCu, 0x49742400u, 0xC9742400u};  // 2^31 units, 1e6 and -1e6
+  for (u32 angle : angles) {
+    Tracker t;
+    StopHeadTracker(t.h);
+    t.h->stiffness = 0.0f;
+    t.h->speeds[0] = t.h->speeds[1] = 0.0f;
+    t.h->limits[0] = 3e6f;
+    t.h->limits[1] = -3e6f;
+    t.h->angles[0] = __builtin_bit_cast(f32, angle);
+    t.h->angles[1] = 0.0f;
+    t.Step();
+    QT_EXPECT_EQ(t.h->angle_units[0], static_cast<s32>(0x80000000u));
+  }
+  Tracker t;
+  InstanceContext* first = t.Target(kSeen);
+  SetHeadTrackerTarget(t.h, first, t.agent, 1, 1.0f);
+  ReferenceRecord* held = t.h->target;
+  const u32 holders = held->count_flags & kReferenceCountMask;  // target, requested and last
+  SetHeadTrackerTarget(t.h, first, t.agent, 1, 1.0f);
+  QT_EXPECT_EQ(t.h->target, held);
+  QT_EXPECT_EQ(held->count_flags & kReferenceCountMask, holders);
+  SetHeadTrackerTarget(t.h, t.Target(kSeen), t.agent, 1, 1.0f);
+  QT_EXPECT_EQ(held->count_flags & kReferenceCountMask, holders - 3u);
 }
