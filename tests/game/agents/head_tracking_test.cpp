@@ -765,7 +765,12 @@ QT_TEST(HeadTracking, ReleaseAndSetTarget) {
       t.settings->joints_mode |= mode << 24;
       SetHeadTrackerTarget(t.h, t.Target(kSeen), t.agent, 0, 1.0f);
       t.h->joints |= (1u << 31);
+      t.h->state &= ~1ull;
+      ReferenceRecord* held = t.h->target;
+      const u32 holders = held->count_flags & kReferenceCountMask;
       FUN_00237a70(t.h, stop);
+      QT_EXPECT_EQ(held->count_flags & kReferenceCountMask, holders - 1u);
+      QT_EXPECT_EQ(t.h->state & 1u, 0u);
       QT_EXPECT_EQ((t.h->state & kHeadStopRequested) != 0, (stop & 1u) != 0);
       QT_EXPECT_EQ(t.Current(), nullptr);
       QT_EXPECT_EQ((t.h->joints & kHeadRelaxing) != 0, mode == 0);
@@ -910,4 +915,10 @@ QT_TEST(HeadTracking, UnitsPastTheRangeAndTheTargetsReferences) {
   QT_EXPECT_EQ(held->count_flags & kReferenceCountMask, holders);
   SetHeadTrackerTarget(t.h, t.Target(kSeen), t.agent, 1, 1.0f);
   QT_EXPECT_EQ(held->count_flags & kReferenceCountMask, holders - 3u);
+}
+
+// The controller's class-table query that answers 0.
+QT_TEST(HeadTracking, TheQueryAnswersZero) {
+  Tracker t;
+  QT_EXPECT_EQ(FUN_00237a60(t.h), 0);
 }
