@@ -19,6 +19,7 @@
 #include "game/instances/reference.h"
 #include "game/objects/object_instance_context.h"
 #include "game/testkit/animation/animation_kit.h"
+#include "game/core/math/random.h"
 #include "game/testkit/builders.h"
 #include "game/testkit/heap_census.h"
 #include "game/testkit/instances/agent_kit.h"
@@ -720,6 +721,14 @@ QT_TEST(HeadTracking, SetUpFromTheSettings) {
     high = t.h->random_value > high ? t.h->random_value : high;
   }
   QT_EXPECT_TRUE(low >= 2.0f && high < 10.0f && high - low > 1.0f);
+  // The draw is the one of [2, 2 + 8).
+  qt::SeedLibraryRandom(5);
+  Tracker t;
+  qt::SeedLibraryRandom(5);
+  TimeClock clock{kClockRunning, 0, 0};
+  FUN_002372f8(t.h, t.settings, &clock, t.agent);
+  qt::SeedLibraryRandom(5);
+  QT_EXPECT_BITS(t.h->random_value, __builtin_bit_cast(u32, FUN_0018c950(2.0f, 8.0f)));
 }
 
 // The start: in look mode 0 an unbound controller binds (unless forbidden) and stops relaxing, a
@@ -784,7 +793,7 @@ QT_TEST(HeadTracking, ReleaseAndSetTarget) {
       InstanceContext* before = t.Target(kSeen);
       SetHeadTrackerTarget(t.h, before, t.agent, 1, 0.25f);
       t.h->joints |= kHeadRelaxing;
-      t.h->state |= kHeadStopRequested;
+      t.h->state = (t.h->state | kHeadStopRequested) & ~(kHeadLookingMask | kHeadActive);
       InstanceContext* target = t.Target(kSeen);
       GetContextClock(target)->time = 321;
       SetHeadTrackerTarget(t.h, target, t.agent, request, 0.5f);
