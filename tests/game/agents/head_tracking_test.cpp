@@ -677,7 +677,7 @@ QT_TEST(HeadTracking, SetUpFromTheSettings) {
     h->state |=
         kHeadStopRequested | kHeadStartCleared | (c.no_binding ? 0u : 1u << 4);  // bit 4 stale
     auto* s = qt::NewRecord<HeadTrackingSettings>();
-    s->joints_mode = (c.mode << 24) | 0x00050403u;
+    s->joints_mode = (c.mode << 24) | 0x00050402u;  // joints 2 and 4, reference 5
     s->stiffness = 2.5f;
     s->lower_limit = 1000;
     s->upper_limit = 2000;
@@ -688,7 +688,7 @@ QT_TEST(HeadTracking, SetUpFromTheSettings) {
     FUN_002372f8(h, s, &clock, agent);
     const bool zero = c.mode == 0;
     if (GuestAddress(h->settings) != GuestAddress(s)) QT_FAIL(c.label);
-    if ((h->joints & 0x00FFFFFFu) != (zero ? 0x00050403u : 0x00FFFFFFu)) QT_FAIL(c.label);
+    if ((h->joints & 0x00FFFFFFu) != (zero ? 0x00050402u : 0x00FFFFFFu)) QT_FAIL(c.label);
     if ((h->joints & kHeadRelaxing) != (zero ? 0u : kHeadRelaxing)) QT_FAIL(c.label);
     if (h->stiffness != (zero ? 2.5f : 0.0f) || h->damping != (zero ? 0.75f : 1.0f))
       QT_FAIL(c.label);
@@ -705,7 +705,7 @@ QT_TEST(HeadTracking, SetUpFromTheSettings) {
       QT_FAIL(c.label);
     if (((h->state & (1u << 4)) != 0) != c.no_binding) QT_FAIL(c.label);
     const bool binds = zero && !c.no_binding;
-    if (qt::HoldsJointController(animator, 3, h) != binds) QT_FAIL(c.label);
+    if (qt::HoldsJointController(animator, 2, h) != binds) QT_FAIL(c.label);
     if (qt::HoldsJointController(animator, 4, h) != binds) QT_FAIL(c.label);
     if (((h->joints & kHeadBound) != 0) != binds) QT_FAIL(c.label);
   }
