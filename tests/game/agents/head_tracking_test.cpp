@@ -703,7 +703,7 @@ QT_TEST(HeadTracking, SetUpFromTheSettings) {
     if ((h->state & (kHeadActive | kHeadStopRequested | kHeadStartCleared | kHeadLookingMask)) !=
         (kHeadActive | kHeadHeard))
       QT_FAIL(c.label);
-    if (((h->state & (1u << 4)) != 0) != c.no_binding) QT_FAIL(c.label);
+    if (((h->state & (1u << 4)) != 0) != c.no_binding || (h->state & 1u) != 0) QT_FAIL(c.label);
     const bool binds = zero && !c.no_binding;
     if (qt::HoldsJointController(animator, 2, h) != binds) QT_FAIL(c.label);
     if (qt::HoldsJointController(animator, 4, h) != binds) QT_FAIL(c.label);
