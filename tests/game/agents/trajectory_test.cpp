@@ -576,6 +576,16 @@ QT_TEST(Trajectory, OutputFramesTurnTheChannels) {
         !Near(o.w, 1.0f))
       QT_FAIL(k.label);
   }
+  // Mode 7 adds the values turned by the saved place, its quaternion newer than its matrix.
+  {
+    Scene s = NewScene();
+    s.agent->saved_place = qt::NewRecord<ObjectPlace>();
+    ConstructTransGeoPoint(s.agent->saved_place);
+    s.agent->saved_place->rotation = Vector4{0.0f, h, 0.0f, h};
+    s.agent->saved_place->flags |= kPlaceRotationNewer;
+    const Vector4 o = RunToThePeak(s, Cycle(1, 2.0f, 7))->pose.cycle_offset;
+    QT_EXPECT_TRUE(Near(o.x, 0.0f) && Near(o.y, 0.0f) && Near(o.z, -4.0f));
+  }
   struct Turn {
     const char* label;
     u32 mode;
