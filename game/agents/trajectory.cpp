@@ -93,7 +93,9 @@ void PositionOutput(Trajectory* t, InstanceNodeType0* node, const MotionBlock* b
   const Vector4 origin{0.0f, 0.0f, 0.0f, 1.0f};
   switch (block->mode & 7u) {
     case 1: {
+      // The quaternion's matrix is multiplied onto the one given: start from the identity.
       Matrix4x4 m;
+      InitIdentityMatrix(&m);
       FUN_0018d7b0(&m, &node->prototype.current_placement->rotation);
       t->pose.cycle_offset = Plus(origin, Rotated(ch, m));
       return;

@@ -19,7 +19,9 @@
 #include "game/instances/reference.h"
 #include "game/objects/object_instance_context.h"
 #include "game/testkit/animation/animation_kit.h"
+#include "game/core/math/random.h"
 #include "game/testkit/builders.h"
+#include "game/testkit/heap_census.h"
 #include "game/testkit/instances/agent_kit.h"
 #include "game/testkit/instances/attachment_kit.h"
 #include "game/testkit/instances/instances_kit.h"
@@ -631,4 +633,301 @@ QT_TEST(HeadTracking, TheBaseDestructorRestoresTheBaseTableAndKeepsWhatItWasNotA
   DestroyJointHook(t.h, 0);
   QT_EXPECT_EQ(t.h->table, 0x002F0380u);
   QT_EXPECT_EQ(GuestAddress(t.h->target), GuestAddress(target));  // the references are the derived class's
+}
+
+namespace {
+
+u32 Forbids(void*) { return 1; }
+u32 ForbidsNot(void*) { return 2; }
+
+}  // namespace
+
+// The set-up in look mode 0 takes the joints, the stiffness, the three limits in radians (A's lower
+// one negated), the damping and the clock's time, draws its random value in [2, 10), stops
+// relaxing and marks the controller heard and started; in a turning mode it keeps the joints,
+// stiffness, limits and damping it had. The linked object's slot 12 forbids binding by bit 0.
+QT_TEST(HeadTracking, SetUpFromTheSettings) {
+  struct Case {
+    const char* label;
+    u32 mode;
+    u32 (*linked)(void*);  // null: no linked record
+    bool no_binding;
+  };
+  const Case cases[] = {
+      {"mode 0", 0, nullptr, false},
+      {"mode 1", 1, nullptr, false},
+      {"mode 3", 3, nullptr, false},
+      {"mode 0, binding forbidden", 0, &Forbids, true},
+      {"mode 0, an answer of 2", 0, &ForbidsNot, false},
+  };
+  for (const Case& c : cases) {
+    qt::ClearCalls();
+    qt::SeedLibraryRandom(7);
+    qt::AgentParts parts;
+    parts.hearing = true;
+    Agent* agent = qt::NewTestAgent(parts);
+    OgiAnimator* animator = qt::NewModelAnimator(qt::NewAgentContext(nullptr, agent), 8);
+    if (c.linked != nullptr) {
+      auto* linked = qt::NewRecord<ObjectInstanceContextBase>();
+      linked->table = qt::ClassTable::New(16).Entry(12 * 8, c.linked).address();
+      agent->prototype.linked_record = GuestAddress(linked);
+    }
+    HeadTrackingController* h = FUN_00237288(agent->hearing, GuestAddress(agent));
+    h->joints |= kHeadRelaxing;
+    h->state |=
+        kHeadStopRequested | kHeadStartCleared | (c.no_binding ? 0u : 1u << 4);  // bit 4 stale
+    auto* s = qt::NewRecord<HeadTrackingSettings>();
+    s->joints_mode = (c.mode << 24) | 0x00050402u;  // joints 2 and 4, reference 5
+    s->stiffness = 2.5f;
+    s->lower_limit = 1000;
+    s->upper_limit = 2000;
+    s->side_limit = 3000;
+    s->damping = 0.75f;
+    s->range = 255;
+    TimeClock clock{kClockRunning, 450, 0};
+    FUN_002372f8(h, s, &clock, agent);
+    const bool zero = c.mode == 0;
+    if (GuestAddress(h->settings) != GuestAddress(s)) QT_FAIL(c.label);
+    if ((h->joints & 0x00FFFFFFu) != (zero ? 0x00050402u : 0x00FFFFFFu)) QT_FAIL(c.label);
+    if ((h->joints & kHeadRelaxing) != (zero ? 0u : kHeadRelaxing)) QT_FAIL(c.label);
+    if (h->stiffness != (zero ? 2.5f : 0.0f) || h->damping != (zero ? 0.75f : 1.0f))
+      QT_FAIL(c.label);
+    if (zero && (h->limits[0] != 2000.0f * gm::kUnitsToRadians ||
+                 h->limits[1] != 1000.0f * -gm::kUnitsToRadians ||
+                 h->limits[2] != 3000.0f * gm::kUnitsToRadians))
+      QT_FAIL(c.label);
+    if (!zero && (h->limits[0] != 0.0f || h->limits[1] != 0.0f || h->limits[2] != 0.0f))
+      QT_FAIL(c.label);
+    if (h->target_time != 450.0f || !(h->random_value >= 2.0f && h->random_value < 10.0f))
+      QT_FAIL(c.label);
+    if ((h->state & (kHeadActive | kHeadStopRequested | kHeadStartCleared | kHeadLookingMask)) !=
+        (kHeadActive | kHeadHeard))
+      QT_FAIL(c.label);
+    if (((h->state & (1u << 4)) != 0) != c.no_binding || (h->state & 1u) != 0) QT_FAIL(c.label);
+    const bool binds = zero && !c.no_binding;
+    if (qt::HoldsJointController(animator, 2, h) != binds) QT_FAIL(c.label);
+    if (qt::HoldsJointController(animator, 4, h) != binds) QT_FAIL(c.label);
+    if (((h->joints & kHeadBound) != 0) != binds) QT_FAIL(c.label);
+  }
+  // The random value: drawn anew, between 2 and 10.
+  f32 low = 10.0f, high = 2.0f;
+  for (u32 seed = 1; seed <= 8; ++seed) {
+    qt::SeedLibraryRandom(seed);
+    Tracker t;
+    qt::SeedLibraryRandom(seed);
+    TimeClock clock{kClockRunning, 0, 0};
+    FUN_002372f8(t.h, t.settings, &clock, t.agent);
+    low = t.h->random_value < low ? t.h->random_value : low;
+    high = t.h->random_value > high ? t.h->random_value : high;
+  }
+  QT_EXPECT_TRUE(low >= 2.0f && high < 10.0f && high - low > 1.0f);
+  // The draw is the one of [2, 2 + 8).
+  qt::SeedLibraryRandom(5);
+  Tracker t;
+  qt::SeedLibraryRandom(5);
+  TimeClock clock{kClockRunning, 0, 0};
+  FUN_002372f8(t.h, t.settings, &clock, t.agent);
+  qt::SeedLibraryRandom(5);
+  QT_EXPECT_BITS(t.h->random_value, __builtin_bit_cast(u32, FUN_0018c950(2.0f, 8.0f)));
+}
+
+// The start: in look mode 0 an unbound controller binds (unless forbidden) and stops relaxing, a
+// bound one keeps its relaxing bit; in every mode it is active with bits 2 and 5 cleared.
+QT_TEST(HeadTracking, StartByModeAndBinding) {
+  struct Case {
+    const char* label;
+    u32 mode;
+    bool bound, forbidden;
+    bool relaxing_after, bound_after;
+  };
+  const Case cases[] = {
+      {"mode 0, unbound", 0, false, false, false, true},
+      {"mode 0, bound", 0, true, false, true, true},
+      {"mode 0, unbound, forbidden", 0, false, true, false, false},
+      {"mode 1, unbound", 1, false, false, true, false},
+      {"mode 2, unbound", 2, false, false, true, false},
+  };
+  for (const Case& c : cases) {
+    Tracker t;
+    FUN_0023fd38(t.h, t.agent);  // unbound
+    if (c.bound) BindHeadJoints(t.h, GuestAddress(t.animator));
+    t.settings->joints_mode = (t.settings->joints_mode & 0x00FFFFFFu) | (c.mode << 24);
+    t.h->joints |= kHeadRelaxing;
+    t.h->state = (c.forbidden ? 1u << 4 : 0u) | kHeadStopRequested | kHeadStartCleared | 1u;
+    StartHeadTracking(t.h, t.agent);
+    if (((t.h->joints & kHeadRelaxing) != 0) != c.relaxing_after) QT_FAIL(c.label);
+    if (((t.h->joints & kHeadBound) != 0) != c.bound_after) QT_FAIL(c.label);
+    if (qt::HoldsJointController(t.animator, 2, t.h) != c.bound_after) QT_FAIL(c.label);
+    if ((t.h->state & 0x3Fu) != ((c.forbidden ? 1u << 4 : 0u) | kHeadActive | 1u)) QT_FAIL(c.label);
+  }
+}
+
+// The release: state bit 2 takes bit 0 of its argument, the target is dropped, and in look mode 0
+// the joints relax and lose bit 31. Setting a target clears the stop and (mode 0) the relaxing,
+// refers the target as current and last (and requested with a request, with its interest), takes
+// its interest and its clock's time, and starts.
+QT_TEST(HeadTracking, ReleaseAndSetTarget) {
+  const u32 stops[] = {0, 1, 2, 3};
+  for (u32 mode = 0; mode < 2; ++mode) {
+    for (u32 stop : stops) {
+      Tracker t;
+      t.settings->joints_mode |= mode << 24;
+      SetHeadTrackerTarget(t.h, t.Target(kSeen), t.agent, 0, 1.0f);
+      t.h->joints |= (1u << 31);
+      t.h->state &= ~1ull;
+      ReferenceRecord* held = t.h->target;
+      const u32 holders = held->count_flags & kReferenceCountMask;
+      FUN_00237a70(t.h, stop);
+      QT_EXPECT_EQ(held->count_flags & kReferenceCountMask, holders - 1u);
+      QT_EXPECT_EQ(t.h->state & 1u, 0u);
+      QT_EXPECT_EQ((t.h->state & kHeadStopRequested) != 0, (stop & 1u) != 0);
+      QT_EXPECT_EQ(t.Current(), nullptr);
+      QT_EXPECT_EQ((t.h->joints & kHeadRelaxing) != 0, mode == 0);
+      QT_EXPECT_EQ((t.h->joints & (1u << 31)) != 0, mode != 0);
+    }
+  }
+  for (u32 mode = 0; mode < 2; ++mode) {
+    for (u32 request = 0; request < 3; ++request) {
+      Tracker t;
+      t.settings->joints_mode |= mode << 24;
+      InstanceContext* before = t.Target(kSeen);
+      SetHeadTrackerTarget(t.h, before, t.agent, 1, 0.25f);
+      t.h->joints |= kHeadRelaxing;
+      t.h->state = (t.h->state | kHeadStopRequested) & ~(kHeadLookingMask | kHeadActive);
+      InstanceContext* target = t.Target(kSeen);
+      GetContextClock(target)->time = 321;
+      SetHeadTrackerTarget(t.h, target, t.agent, request, 0.5f);
+      QT_EXPECT_EQ(t.h->state & (kHeadStopRequested | kHeadHeard | kHeadActive),
+                   kHeadHeard | kHeadActive);
+      QT_EXPECT_EQ((t.h->joints & kHeadRelaxing) != 0, mode != 0);
+      QT_EXPECT_EQ(t.Current(), target);
+      QT_EXPECT_EQ(HolderTarget(&t.h->last_target), target);
+      QT_EXPECT_EQ(HolderTarget(&t.h->requested), request != 0 ? target : before);
+      QT_EXPECT_BITS(t.h->requested_interest, request != 0 ? 0.5f : 0.25f);
+      QT_EXPECT_BITS(t.h->interest, 0.5f);
+      QT_EXPECT_BITS(t.h->target_time, 321.0f);
+    }
+  }
+  // No target: none referred and the time of no clock, 0.
+  Tracker t;
+  SetHeadTrackerTarget(t.h, t.Target(kSeen), t.agent, 1, 1.0f);
+  SetHeadTrackerTarget(t.h, nullptr, t.agent, 1, 0.5f);
+  QT_EXPECT_EQ(t.Current(), nullptr);
+  QT_EXPECT_EQ(t.h->requested, nullptr);
+  QT_EXPECT_EQ(t.h->last_target, nullptr);
+  QT_EXPECT_BITS(t.h->target_time, 0.0f);
+}
+
+// The step's constants to the float: the interest decays by 0.97 (0x3F7851EC); a target is looked
+// at while the decayed interest is at least 0.05 (0x3D4CCCCD), not one float below; relaxing ends
+// below 0.005 (0x3BA3D70A), not at it.
+QT_TEST(HeadTracking, TheStepsConstantsToTheFloat) {
+  {
+    Tracker t;
+    SetHeadTrackerTarget(t.h, t.Target(kSeen), t.agent, 0, 1.0f);
+    t.Step();
+    QT_EXPECT_BITS(t.h->interest, 0x3F7851ECu);
+  }
+  const struct {
+    u32 interest;  // before the decay
+    bool looks;
+  } floors[] = {{0x3D53224Fu, true}, {0x3D53224Eu, false}};
+  for (const auto& c : floors) {
+    Tracker t;
+    SetHeadTrackerTarget(t.h, t.Target(kSeen), t.agent, 0, 1.0f);
+    t.h->interest = __builtin_bit_cast(f32, c.interest);
+    t.h->state &= ~kHeadLookingMask;
+    t.Step();
+    QT_EXPECT_EQ((t.h->state & kHeadHeard) != 0, c.looks);
+  }
+  const struct {
+    u32 angle;
+    bool relaxed;
+  } relaxes[] = {{0x3BA3D70Au, false}, {0x3BA3D709u, true}, {0xBBA3D70Au, false}};
+  for (const auto& c : relaxes) {
+    Tracker t;
+    StopHeadTracker(t.h);
+    t.h->angles[0] = 0.0f;
+    t.h->angles[1] = __builtin_bit_cast(f32, c.angle);
+    t.h->speeds[0] = t.h->speeds[1] = 0.0f;
+    t.Step();
+    QT_EXPECT_EQ((t.h->joints & kHeadRelaxing) == 0, c.relaxed);
+  }
+}
+
+// The product's making of the controller takes a 224-byte record for it.
+QT_TEST(HeadTracking, TheControllersRecordSize) {
+  qt::SeedLibraryRandom(7);
+  Agent* agent = qt::NewTestAgent();
+  qt::NewModelAnimator(qt::NewAgentContext(nullptr, agent), 4);
+  auto* settings = qt::NewRecord<HeadTrackingSettings>();
+  settings->joints_mode = 0x00FFFF01u;
+  settings->range = 255;
+  TimeClock clock{kClockRunning, 0, 0};
+  CreateHeadTracking(agent, settings, &clock);
+  QT_ASSERT_TRUE(agent->hearing != nullptr);
+  QT_EXPECT_EQ(qt::HeapItemBytes(agent->hearing), 224u);
+}
+
+// The spring's angles in 16-bit units, 10430.378 (0x4622F983) a radian toward zero, to the float
+// (in the game's rounding toward zero):
+// a relaxing spring of stiffness 0 keeps its angle, whose units are taken. A controller without
+// settings is in look mode 0: its release lets the joints relax.
+QT_TEST(HeadTracking, AngleUnitsToTheFloatAndNoSettings) {
+  const struct {
+    u32 angle;
+    s32 units;
+  } cases[] = {{0x3F00E74Au, 5251}, {0x3F00ED93u, 5253}, {0xBF00ED93u, -5253}};
+  for (const auto& c : cases) {
+    Tracker t;
+    StopHeadTracker(t.h);
+    t.h->stiffness = 0.0f;
+    t.h->speeds[0] = t.h->speeds[1] = 0.0f;
+    t.h->angles[0] = __builtin_bit_cast(f32, c.angle);
+    t.h->angles[1] = 0.0f;
+    t.Step();
+    QT_EXPECT_EQ(t.h->angle_units[0], c.units);
+  }
+  qt::AgentParts parts;
+  parts.hearing = true;
+  Agent* agent = qt::NewTestAgent(parts);
+  HeadTrackingController* h = FUN_00237288(agent->hearing, GuestAddress(agent));
+  QT_ASSERT_EQ(h->settings, nullptr);
+  FUN_00237a70(h, 0);
+  QT_EXPECT_EQ(h->joints & kHeadRelaxing, kHeadRelaxing);
+}
+
+// Angles whose units reach 2^31 either way (past limits made as wide) give -2^31 units; the
+// target's references: setting the one named already keeps its reference, another one's takes the
+// old one's count back.
+QT_TEST(HeadTracking, UnitsPastTheRangeAndTheTargetsReferences) {
+  const u32 angles[] = {0x48490FDCu, 0x49742400u, 0xC9742400u};  // 2^31 units, 1e6 and -1e6
+  for (u32 angle : angles) {
+    Tracker t;
+    StopHeadTracker(t.h);
+    t.h->stiffness = 0.0f;
+    t.h->speeds[0] = t.h->speeds[1] = 0.0f;
+    t.h->limits[0] = 3e6f;
+    t.h->limits[1] = -3e6f;
+    t.h->angles[0] = __builtin_bit_cast(f32, angle);
+    t.h->angles[1] = 0.0f;
+    t.Step();
+    QT_EXPECT_EQ(t.h->angle_units[0], static_cast<s32>(0x80000000u));
+  }
+  Tracker t;
+  InstanceContext* first = t.Target(kSeen);
+  SetHeadTrackerTarget(t.h, first, t.agent, 1, 1.0f);
+  ReferenceRecord* held = t.h->target;
+  const u32 holders = held->count_flags & kReferenceCountMask;  // target, requested and last
+  SetHeadTrackerTarget(t.h, first, t.agent, 1, 1.0f);
+  QT_EXPECT_EQ(t.h->target, held);
+  QT_EXPECT_EQ(held->count_flags & kReferenceCountMask, holders);
+  SetHeadTrackerTarget(t.h, t.Target(kSeen), t.agent, 1, 1.0f);
+  QT_EXPECT_EQ(held->count_flags & kReferenceCountMask, holders - 3u);
+}
+
+// The controller's class-table query that answers 0.
+QT_TEST(HeadTracking, TheQueryAnswersZero) {
+  Tracker t;
+  QT_EXPECT_EQ(FUN_00237a60(t.h), 0);
 }

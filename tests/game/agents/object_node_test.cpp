@@ -5,6 +5,14 @@
 #include "game/agents/instance_node_type0.h"
 #include "game/agents/interpolation.h"
 #include "game/agents/object_node_parts.h"
+#include "game/agents/agent_body.h"
+#include "game/agents/head_tracking.h"
+#include "game/agents/node_effects.h"
+#include "game/agents/perception_set.h"
+#include "game/agents/motion_block.h"
+#include "game/agents/trajectory.h"
+#include "game/script/behaviour_assignment.h"
+#include "game/script/behaviour_runner.h"
 #include "game/core/clock.h"
 #include "game/core/heap.h"
 #include "game/core/math/matrix.h"
@@ -20,7 +28,10 @@
 #include "game/objects/model_instances.h"
 #include "game/script/key_path.h"
 #include "game/sound/sound_core.h"
+#include "game/objects/attachment_node.h"
+#include "game/objects/attachment_ops.h"
 #include "game/testkit/builders.h"
+#include "game/testkit/heap_census.h"
 #include "game/testkit/instances/attachment_kit.h"
 #include "game/testkit/instances/agent_kit.h"
 #include "game/testkit/objects/resources_kit.h"
@@ -264,6 +275,7 @@ QT_TEST(ObjectNode, BindAndPutBack) {
   QT_EXPECT_EQ(g_order[2], 21u);
   QT_EXPECT_EQ(g_order[3], 13u);
   QT_EXPECT_EQ(a->prototype.box_centre.x, 2.0f);
+  QT_EXPECT_EQ(a->prototype.box_centre.y, 3.0f);
   QT_EXPECT_EQ(a->prototype.box_centre.z, 4.0f);
   QT_EXPECT_EQ(a->prototype.box_centre.w, 3.0f);
   QT_EXPECT_EQ(a->position_copy.x, 1.0f);
@@ -297,4 +309,323 @@ QT_TEST(ObjectNode, TheConstantVirtualsAnswerTheirValues) {
     node->table = table;
     if (NodeClass(node) != c.answer) QT_FAIL(c.name);
   }
+}
+
+namespace {
+
+const u32 kPerception[4] = {2, 0, 0, 0};
+
+// The agent of a packet scene with every part a release reaches: a trajectory, a rigid body, head
+// tracking, perceptions, a node controller list (stop and destroy recorded), the saved space, both
+// runners, the attachment's instance flags and parent, the designators and the user message.
+struct Parted {
+  qt::PacketScene s{qt::AgentParts{.mover = true, .runners = false, .hearing = true}};
+  Agent* a = s.agent;
+  Parted() {
+    qt::ClearCalls();
+    qt::GiveTrajectory(a);
+    QT_EXPECT_NE(GetOrCreateBody(a), nullptr);
+    AddPerception(a, kPerception);
+    const u32 table =
+        qt::ClassTable::New(8).Entry(8, &ControllerDestroy).Entry(40, &ControllerStop).address();
+    u32* controller = static_cast<u32*>(qt::ZeroedRecord(16));
+    controller[2] = table;
+    a->controller_list = GuestAddress(controller);
+    a->saved_place = static_cast<ObjectPlace*>(MemoryAllocate(sizeof(ObjectPlace)));
+    if (a->runners[1] == nullptr) a->runners[1] = s.r != a->runners[0] ? s.r : nullptr;
+    a->tracked_target = s.context;
+    a->agent_ref1 = s.context;
+    a->agent_ref2 = s.context;
+    a->vector_c0 = Vector4{1.0f, 2.0f, 3.0f, 4.0f};
+    a->prototype.parent = &a->prototype;
+    a->prototype.flags = 0x3u | (1u << 13) | (1u << 18) | (1u << 7);
+    a->prototype.user_message = 5;
+    a->prototype.user_message_data = 6;
+    a->prototype.user_message_tick = 7;
+    a->counted_value = 0.5f;
+    a->reserved_164 = 9;
+    a->contact_voice = 3;
+    a->sound_voice = 4;
+    s.context->flags |= 0x40u | 0x80u | 0x100u | 0x8000u | 0x10u;
+    s.context->attachment_parent = s.context;
+  }
+};
+
+}  // namespace
+
+// A reset releases every part but the Mover, the route record, the targets and the particle set,
+// and returns each word it names to its fresh value, keeping the flags it does not name.
+QT_TEST(ObjectNode, ResetReleasesEveryPart) {
+  Parted p;
+  Agent* a = p.a;
+  ResetObjectNode(a);
+  QT_EXPECT_EQ(a->trajectory, nullptr);
+  QT_EXPECT_EQ(a->rigid_body, nullptr);
+  QT_EXPECT_EQ(a->hearing, nullptr);
+  QT_EXPECT_EQ(a->perception_set, 0u);
+  QT_EXPECT_EQ(a->controller_list, 0u);
+  QT_EXPECT_EQ(qt::Calls("ControllerStop"), 1u);
+  QT_EXPECT_EQ(qt::CallArg("ControllerDestroy", 0, 1), 3u);
+  QT_EXPECT_EQ(a->saved_place, nullptr);
+  QT_EXPECT_EQ(a->runners[0], nullptr);
+  QT_EXPECT_EQ(a->runners[1], nullptr);
+  QT_EXPECT_EQ(a->tracked_target, nullptr);
+  QT_EXPECT_EQ(a->agent_ref1, nullptr);
+  QT_EXPECT_EQ(a->agent_ref2, nullptr);
+  QT_EXPECT_EQ(a->prototype.parent, nullptr);
+  QT_EXPECT_BITS(a->vector_c0.x, 0.0f);
+  QT_EXPECT_BITS(a->vector_c0.y, 0.0f);
+  QT_EXPECT_BITS(a->vector_c0.z, 0.0f);
+  QT_EXPECT_BITS(a->vector_c0.w, 4.0f);
+  QT_EXPECT_EQ(a->prototype.flags, (1u << 7) | (1u << 18));  // 18 kept without a queued record
+  QT_EXPECT_EQ(a->prototype.user_message, -1);
+  QT_EXPECT_EQ(a->prototype.user_message_data, 0u);
+  QT_EXPECT_EQ(a->prototype.user_message_tick, 0);
+  QT_EXPECT_BITS(a->counted_value, 0.0f);
+  QT_EXPECT_EQ(a->reserved_164, -1);
+  QT_EXPECT_EQ(a->contact_voice, 255u);
+  QT_EXPECT_EQ(a->sound_voice, 255u);
+  QT_EXPECT_EQ(p.s.context->flags & (0x40u | 0x80u | 0x100u | 0x8000u | 0x10u), 0x10u);
+  QT_EXPECT_EQ(p.s.context->attachment_parent, nullptr);
+  QT_EXPECT_EQ(qt::CallArg("AgentStateWithoutPacket", 0, 2), 0u);
+  // A node without a Mover, a route record or any part: the absent parts are skipped.
+  Agent* bare = qt::NewTestAgent(qt::AgentParts{.mover = false});
+  InstanceContext* bare_context = qt::NewAgentContext(nullptr, bare);
+  bare_context->flags |= 0x8000u;  // without a body to release, the reset's own clearing
+  bare->prototype.user_message = 5;
+  ResetObjectNode(bare);
+  QT_EXPECT_EQ(bare_context->flags & 0x8000u, 0u);
+  QT_EXPECT_EQ(bare->mover, nullptr);
+  QT_EXPECT_EQ(bare->prototype.user_message, -1);
+}
+
+// The motion shutdown releases the moving parts (the trajectory, the body, the attachment, head
+// tracking, perceptions) and nothing else, after effect triggers' removal and before the motion's
+// stop and the packetless state, whose answer it gives.
+QT_TEST(ObjectNode, MotionShutdownReleasesTheMovingParts) {
+  Parted p;
+  Agent* a = p.a;
+  qt::SetReturn("AgentStateWithoutPacket", 17);
+  QT_EXPECT_EQ(ShutDownObjectNodeMotion(a), 17);
+  QT_EXPECT_EQ(a->trajectory, nullptr);
+  QT_EXPECT_EQ(a->rigid_body, nullptr);
+  QT_EXPECT_EQ(a->hearing, nullptr);
+  QT_EXPECT_EQ(a->perception_set, 0u);
+  QT_EXPECT_EQ(p.s.context->flags & (0x40u | 0x80u | 0x100u), 0x100u);
+  QT_EXPECT_EQ(p.s.context->attachment_parent, nullptr);
+  QT_EXPECT_EQ(qt::Calls("AgentRemoveEffectTriggers"), 1u);
+  QT_EXPECT_EQ(qt::Calls("AgentMotionStopped"), 1u);
+  QT_EXPECT_EQ(qt::Calls("AgentStateWithoutPacket"), 1u);
+  QT_EXPECT_EQ(qt::CallArg("AgentStateWithoutPacket", 0, 2), 0u);
+  // Kept: the controllers, the saved space, the runners' slots, the message and the voices.
+  QT_EXPECT_NE(a->controller_list, 0u);
+  QT_EXPECT_NE(a->saved_place, nullptr);
+  QT_EXPECT_EQ(a->prototype.user_message, 5);
+  QT_EXPECT_EQ(a->contact_voice, 3u);
+  QT_EXPECT_NE(a->agent_ref1, nullptr);
+}
+
+// The queued motion's release: with a record, the trajectory freed, the record unhooked and flag
+// 0x40000 cleared; in every case the contact response's flag 0x8000 cleared and the motion's stop.
+QT_TEST(ObjectNode, QueuedMotionRelease) {
+  for (u32 queued = 0; queued < 2; ++queued) {
+    Parted p;
+    Agent* a = p.a;
+    if (queued != 0) a->queued_motion = GuestAddress(qt::ZeroedRecord(16));
+    ClearQueuedMotion(a);
+    QT_EXPECT_EQ(a->trajectory == nullptr, queued != 0);
+    QT_EXPECT_EQ(a->queued_motion, 0u);
+    QT_EXPECT_EQ((a->prototype.flags & (1u << 18)) != 0, queued == 0);
+    QT_EXPECT_EQ(a->prototype.flags & 0x3u, 0x3u);
+    QT_EXPECT_EQ(p.s.context->flags & (0x8000u | 0x100u | 0x40u), 0x100u | 0x40u);
+    QT_EXPECT_EQ(qt::Calls("AgentMotionStopped"), 1u);
+  }
+}
+
+// The single-part releases: the trajectory, the saved space, the controllers (stop, then destroy
+// with 3), the attachment (flags 0x40 and 0x80 and the parent word).
+QT_TEST(ObjectNode, SinglePartReleases) {
+  Parted p;
+  Agent* a = p.a;
+  ClearNodeTrajectory(a);
+  QT_EXPECT_EQ(a->trajectory, nullptr);
+  ClearNodeTrajectory(a);  // none: nothing to do
+  FreeSavedSpace(a);
+  QT_EXPECT_EQ(a->saved_place, nullptr);
+  FreeSavedSpace(a);
+  ReleaseNodeControllerList(a);
+  QT_EXPECT_EQ(a->controller_list, 0u);
+  QT_EXPECT_EQ(qt::Calls("ControllerStop"), 1u);
+  QT_EXPECT_EQ(qt::Calls("ControllerDestroy"), 1u);
+  QT_EXPECT_EQ(qt::CallArg("ControllerDestroy", 0, 1), 3u);
+  ReleaseNodeControllerList(a);
+  QT_EXPECT_EQ(qt::Calls("ControllerStop"), 1u);
+  ReleaseNodeAttachment(a);
+  QT_EXPECT_EQ(p.s.context->flags & (0x40u | 0x80u | 0x100u | 0x10u), 0x100u | 0x10u);
+  QT_EXPECT_EQ(p.s.context->attachment_parent, nullptr);
+  // Nothing else of the node changed.
+  QT_EXPECT_NE(a->rigid_body, nullptr);
+  QT_EXPECT_NE(a->hearing, nullptr);
+}
+
+// The targets and the physics record are freed unless the runner the script names (bits 6-8 of its
+// first word: 1 the first runner, else the second) runs a behaviour (an assignment and a packet);
+// without a script always.
+QT_TEST(ObjectNode, TargetsKeptWhileTheNamedRunnerRuns) {
+  struct Case {
+    const char* label;
+    bool script;
+    u32 slot_bits;  // bits 6-8 of the script's word
+    u32 running;    // which runners run: bit 0 the first, bit 1 the second
+    bool assignment_only;
+    bool freed;
+  };
+  const Case cases[] = {
+      {"no script", false, 0, 3, false, true},
+      {"slot 1, the first runs", true, 1, 1, false, false},
+      {"slot 1, the second runs", true, 1, 2, false, true},
+      {"slot 0, the second runs", true, 0, 2, false, false},
+      {"slot 0, the first runs", true, 0, 1, false, true},
+      {"slot 2 reads as the second", true, 2, 2, false, false},
+      {"slot 1 and bit 9 set", true, 1 | 8, 1, false, false},
+      {"slot 1 with only an assignment", true, 1, 1, true, true},
+      {"slot 1, none runs", true, 1, 0, false, true},
+  };
+  for (const Case& c : cases) {
+    Agent* a = qt::NewTestAgent();
+    a->move_record = static_cast<PacketMoveRecord*>(qt::ZeroedRecord(64));
+    a->turn_record = static_cast<PacketTurnRecord*>(qt::ZeroedRecord(64));
+    a->flight_record = static_cast<PacketFlightRecord*>(qt::ZeroedRecord(64));
+    for (u32 i = 0; i < 2; ++i) {
+      auto* r = static_cast<BehaviourRunner*>(qt::ZeroedRecord(sizeof(BehaviourRunner)));
+      if ((c.running >> i & 1u) != 0) {
+        r->assignment = static_cast<BehaviourAssignment*>(qt::ZeroedRecord(16));
+        if (!c.assignment_only) r->packet = static_cast<ControlPacket*>(qt::ZeroedRecord(16));
+      }
+      a->runners[i] = r;
+    }
+    u32 script[2] = {c.slot_bits << 6, 0};
+    const u32 items = qt::HeapItemsInUse();
+    ReleaseMotionTargets(a, c.script ? script : nullptr);
+    if (qt::HeapItemsInUse() != items - (c.freed ? 3u : 0u)) QT_FAIL(c.label);
+    const bool freed = a->move_record == nullptr;
+    if (freed != c.freed || (a->turn_record == nullptr) != c.freed ||
+        (a->flight_record == nullptr) != c.freed)
+      QT_FAIL(c.label);
+  }
+}
+
+// The runners' releases: both deleted and their slots cleared; the release also forgets the tracked
+// target and clears the focus bits 0 and 1; the reset gives each runner the value first.
+QT_TEST(ObjectNode, RunnerReleases) {
+  for (u32 kind = 0; kind < 3; ++kind) {
+    Parted p;
+    Agent* a = p.a;
+    if (kind == 0) ReleaseNodeRunners(a);
+    if (kind == 1) DeleteNodeRunners(a);
+    if (kind == 2) ResetNodeRunners(a, 7);
+    QT_EXPECT_EQ(a->runners[0], nullptr);
+    QT_EXPECT_EQ(a->runners[1], nullptr);
+    QT_EXPECT_EQ(a->tracked_target == nullptr, kind == 0);
+    QT_EXPECT_EQ(a->prototype.flags & 0x3u, kind == 0 ? 0u : 0x3u);
+    QT_EXPECT_EQ(a->prototype.flags & ~0x3u, (1u << 13) | (1u << 18) | (1u << 7));
+  }
+}
+
+// The trajectory's release stops it (a record of a body kind lets the rigid body go) and frees the
+// record; the runners' releases free both runners.
+QT_TEST(ObjectNode, ReleasesFreeTheirRecords) {
+  for (u32 kind = 0; kind < 2; ++kind) {
+    qt::PacketScene s;
+    Agent* a = s.agent;
+    Trajectory* t = qt::GiveTrajectory(a);
+    auto* motion = qt::NewRecord<MotionBlock>();
+    motion->mode = kind << 28;
+    t->pose.active_motion = reinterpret_cast<TrajectoryMotion*>(motion);
+    QT_ASSERT_TRUE(GetOrCreateBody(a) != nullptr);
+    const u32 items = qt::HeapItemsInUse();
+    ClearNodeTrajectory(a);
+    QT_EXPECT_EQ(a->trajectory, nullptr);
+    QT_EXPECT_EQ(a->rigid_body == nullptr, kind == 1);
+    QT_EXPECT_EQ(qt::HeapItemsInUse(), items - (kind == 1 ? 2u : 1u));
+  }
+  for (u32 release = 0; release < 3; ++release) {
+    qt::PacketScene s{qt::AgentParts{.mover = true, .runners = true}};
+    Agent* a = s.agent;
+    QT_ASSERT_TRUE(a->runners[0] != nullptr && a->runners[1] != nullptr);
+    const u32 items = qt::HeapItemsInUse();
+    if (release == 0) ReleaseNodeRunners(a);
+    if (release == 1) DeleteNodeRunners(a);
+    if (release == 2) ResetNodeRunners(a, 0);
+    // The runners' records and what the scene's running one holds: three items.
+    QT_EXPECT_EQ(qt::HeapItemsInUse(), items - 3u);
+  }
+  // The reset ends the behaviour by its value first: an assignment of one user is counted down and
+  // kept with 0, freed with 1 (the deletion alone would free it).
+  for (u32 value = 0; value < 2; ++value) {
+    qt::PacketScene s{qt::AgentParts{.mover = true, .runners = true}};
+    Agent* a = s.agent;
+    auto* assignment =
+        static_cast<BehaviourAssignment*>(MemoryAllocate(sizeof(BehaviourAssignment)));
+    memset(assignment, 0, sizeof(BehaviourAssignment));
+    assignment->control = 1u << kAssignmentUsersShift;
+    a->runners[1]->assignment = assignment;
+    const u32 items = qt::HeapItemsInUse();
+    ResetNodeRunners(a, value);
+    QT_EXPECT_EQ(qt::HeapItemsInUse(), items - 3u - value);
+    if (value == 0) QT_EXPECT_EQ(assignment->control & kAssignmentUsers, 0u);
+  }
+  // The saved space is given back.
+  Agent* a = qt::NewTestAgent();
+  a->saved_place = static_cast<ObjectPlace*>(MemoryAllocate(sizeof(ObjectPlace)));
+  const u32 items = qt::HeapItemsInUse();
+  FreeSavedSpace(a);
+  QT_EXPECT_EQ(qt::HeapItemsInUse(), items - 1u);
+}
+
+// The attachment's release lets go what the instance carries (its attachment node, kind 6).
+QT_TEST(ObjectNode, AttachmentReleaseLetsTheCarriedGo) {
+  qt::PacketScene s;
+  InstanceContext* carried = qt::NewContext(nullptr);
+  QT_ASSERT_EQ(AttachRider(AttachmentsOf(s.context), s.context, carried, kAttachCapture, nullptr),
+               1);
+  QT_ASSERT_TRUE(AttachmentOf(s.context, carried) != nullptr);
+  ReleaseNodeAttachment(s.agent);
+  QT_EXPECT_EQ(AttachmentOf(s.context, carried), nullptr);
+}
+
+// Binding brings the place's position up to date from a newer matrix, takes the placement with
+// Keep, and names the context only for a node without one; putting back copies the position again.
+QT_TEST(ObjectNode, BindTakesAndPutBackCopies) {
+  qt::PacketScene s;  // standing at (1, 2, 3)
+  Agent* a = s.agent;
+  ObjectPlace* place = s.context->place;
+  place->matrix.m[12] = 4.0f, place->matrix.m[13] = 5.0f, place->matrix.m[14] = 6.0f;
+  place->flags = kPlaceTranslationNewer;
+  a->prototype.base.owner = nullptr;
+  a->prototype.placement.flags = 0;
+  BindObjectNode(a, s.context);
+  QT_EXPECT_EQ(a->position_copy.x, 4.0f);
+  QT_EXPECT_EQ(a->prototype.placement.position.z, 6.0f);
+  QT_EXPECT_EQ(a->prototype.placement.flags & kPlacementKeep, kPlacementKeep);
+  QT_EXPECT_EQ(a->prototype.base.owner, s.context);
+  InstanceContext* other = qt::NewContext(nullptr);
+  a->prototype.base.owner = other;
+  BindObjectNode(a, s.context);
+  QT_EXPECT_EQ(a->prototype.base.owner, other);
+  a->prototype.base.owner = s.context;
+  qt::ClassTable(a->prototype.base.table)
+      .Entry(object_node_slot::kPlacementFirst, &Slot35)
+      .Entry(object_node_slot::kPlacementSecond, &Slot20)
+      .Entry(object_node_slot::kPlacementThird, &Slot21)
+      .Entry(object_node_slot::kRestartContext, &Slot13);
+  a->position_copy = Vector4{0.0f, 0.0f, 0.0f, 0.0f};
+  PutObjectNodeBack(a, s.clock, 0);
+  QT_EXPECT_EQ(a->position_copy.x, 4.0f);
+  QT_EXPECT_EQ(a->position_copy.y, 5.0f);
+  // A matrix newer than the position again: the put-back brings the position up to date first.
+  place->matrix.m[12] = 7.0f;
+  place->flags = kPlaceTranslationNewer;
+  PutObjectNodeBack(a, s.clock, 0);
+  QT_EXPECT_EQ(a->position_copy.x, 7.0f);
 }

@@ -526,3 +526,92 @@ QT_TEST(Trajectory, StopAndDestroy) {
     if (qt::HeapItemsInUse() != items - d.freed) QT_FAIL(d.label);
   }
 }
+
+namespace {
+
+// The cycle offset after the two steps of CycleOutputs (channel values at their peaks).
+Trajectory* RunToThePeak(Scene& s, MotionBlock* b) {
+  StartTrajectoryBlock(s.t, b, &s.clock, s.agent);
+  s.agent->prototype.base.stamp = 10;
+  s.clock.time = 10 + 1;
+  for (f32& rate : b->rate) rate = 1.5707964f;
+  StepTrajectory(s.t, &s.clock, s.agent);
+  for (u32 i = 0; i < 3; ++i) {
+    s.t->phase[i] = 16384;
+    b->rate[i] = 0.0f;
+  }
+  StepTrajectory(s.t, &s.clock, s.agent);
+  return s.t;
+}
+
+}  // namespace
+
+// Frame mode 1 turns the channel values by the node's current placement's rotation, mode 2 by its
+// place's; a block on a key point takes them plain. The rotation outputs of modes 1, 2 and 7 on no
+// key point are the values in angle units, else a rotation.
+QT_TEST(Trajectory, OutputFramesTurnTheChannels) {
+  const f32 h = 0.70710677f;  // a quarter turn about y: x onto -z
+  struct Case {
+    const char* label;
+    u32 mode;
+    u8 key_point;
+    Vector4 offset;
+  };
+  const Case cases[] = {
+      {"mode 1: the placement's turn", 1, 255, {0.0f, 0.0f, -2.0f, 1.0f}},
+      {"mode 2: the place's turn", 2, 255, {0.0f, 0.0f, -2.0f, 1.0f}},
+      {"mode 1 on a key point: plain", 1, 4, {2.0f, 0.0f, 0.0f, 1.0f}},
+      {"mode 3: plain", 3, 255, {2.0f, 0.0f, 0.0f, 1.0f}},
+      {"mode 9 reads as 1", 9, 255, {0.0f, 0.0f, -2.0f, 1.0f}},
+  };
+  for (const Case& k : cases) {
+    Scene s = NewScene();
+    s.agent->prototype.current_placement->rotation = Vector4{0.0f, h, 0.0f, h};
+    s.c->place->rotation = Vector4{0.0f, h, 0.0f, h};
+    s.c->place->flags |= kPlaceRotationNewer;
+    MotionBlock* b = Cycle(1, 2.0f, k.mode);
+    b->key_point = k.key_point;
+    const Vector4 o = RunToThePeak(s, b)->pose.cycle_offset;
+    if (!Near(o.x, k.offset.x) || !Near(o.y, k.offset.y) || !Near(o.z, k.offset.z) ||
+        !Near(o.w, 1.0f))
+      QT_FAIL(k.label);
+  }
+  // Mode 7 adds the values turned by the saved place, its quaternion newer than its matrix.
+  {
+    Scene s = NewScene();
+    s.agent->saved_place = qt::NewRecord<ObjectPlace>();
+    ConstructTransGeoPoint(s.agent->saved_place);
+    s.agent->saved_place->rotation = Vector4{0.0f, h, 0.0f, h};
+    s.agent->saved_place->flags |= kPlaceRotationNewer;
+    const Vector4 o = RunToThePeak(s, Cycle(1, 2.0f, 7))->pose.cycle_offset;
+    QT_EXPECT_TRUE(Near(o.x, 0.0f) && Near(o.y, 0.0f) && Near(o.z, -4.0f));
+  }
+  struct Turn {
+    const char* label;
+    u32 mode;
+    u8 key_point;
+    bool angles;
+  };
+  const Turn turns[] = {
+      {"mode 1: angles", 1, 255, true},      {"mode 2: angles", 2, 255, true},
+      {"mode 7: angles", 7, 255, true},      {"mode 0: a rotation", 0, 255, false},
+      {"mode 3: a rotation", 3, 255, false}, {"mode 1 on a key point: a rotation", 1, 4, false},
+  };
+  for (const Turn& k : turns) {
+    Scene s = NewScene();
+    MotionBlock* b = Cycle(7, 0.5f, (1u << 12) | k.mode);
+    b->amplitude[1] = 0.25f;
+    b->amplitude[2] = -0.125f;
+    b->key_point = k.key_point;
+    Trajectory* t = RunToThePeak(s, b);
+    const s32 want[3] = {5215, 2607, -1303};  // 0.5, 0.25 and -0.125 radians, toward zero
+    bool angles = true;
+    for (u32 i = 0; i < 3; ++i) angles = angles && t->pose.cycle_angles[i] == want[i];
+    if (angles != k.angles) QT_FAIL(k.label);
+    // A rotation: not the identity, of unit length.
+    const Vector4& q = t->pose.cycle_rotation;
+    const bool turned =
+        !Near(q.w, 1.0f) && Near(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w, 1.0f);
+    if (turned == k.angles) QT_FAIL(k.label);
+  }
+}
