@@ -208,6 +208,24 @@ QT_TEST(JointMotionPart, EachFootSlopesWithItsOwnProbes) {
   }
 }
 
+// The part's update runs the foot probes only while they are enabled (+36): over ground 0.45
+// above, a frame's step moves the factors a twelfth of the way to 0.75; disabled, they stay.
+QT_TEST(JointMotionPart, UpdateProbesTheFeetOnlyWhenEnabled) {
+  const u8 enabled[] = {1, 0};
+  for (const u8 on : enabled) {
+    Posing p = NewPosing();
+    qt::NewKindsBox(p.o.context->chunk, Vector4{-2.0f, -1.0f, -2.0f, 1.0f},
+                    Vector4{2.0f, 0.453125f, 2.0f, 1.0f}, 0x10);
+    p.part->foot_probes = on;
+    p.part->leg_heights[0] = p.part->leg_heights[1] = 1.0f;
+    TimeClock clock{1, 0, 150};  // 1/60 s
+    FUN_0014b640(p.part, &clock);
+    const f32 expected = on != 0 ? 1.0f - 0.25f / 12.0f : 1.0f;
+    QT_EXPECT_NEAR(p.part->leg_heights[0], expected, 0.00001f);
+    QT_EXPECT_NEAR(p.part->leg_heights[1], expected, 0.00001f);
+  }
+}
+
 QT_TEST(JointMotionPart, ScaleSpringOvershootsWithinItsBounds) {
   struct Case {
     const char* label;
