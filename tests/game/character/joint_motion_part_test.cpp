@@ -255,6 +255,29 @@ QT_TEST(JointMotionPart, ScaleSpringOvershootsWithinItsBounds) {
   }
 }
 
+// One step of the spring, both from the values before it: the scale moves by its speed times dt,
+// the speed by dt times (scale - 1) x -300 less 9 times the speed; the clamp leaves the speed.
+QT_TEST(JointMotionPart, ScaleSpringStepsFromTheValuesBeforeIt) {
+  struct Case {
+    f32 scale, speed;
+  } cases[] = {{1.2f, 0.5f}, {0.9f, -2.0f}, {1.0f, 3.0f}, {1.29f, 6.0f}};
+  for (const Case& c : cases) {
+    Posing p = NewPosing();
+    p.part->foot_probes = 0;
+    p.part->scale_spring = 1;
+    p.part->scale = c.scale;
+    p.part->scale_rate = c.speed;
+    TimeClock clock{1, 0, 150};  // 1/60 s
+    FUN_0014b640(p.part, &clock);
+    const f32 dt = 1.0f / 60.0f;
+    f32 scale = c.scale + c.speed * dt;
+    if (scale > 1.3f) scale = 1.3f;
+    QT_EXPECT_NEAR(p.part->scale, scale, 0.00001f);
+    QT_EXPECT_NEAR(p.part->scale_rate,
+                   c.speed + dt * ((c.scale - 1.0f) * -300.0f - 9.0f * c.speed), 0.0001f);
+  }
+}
+
 QT_TEST(JointMotionPart, SwingJointsStayInTheirLimitsAndSettle) {
   Posing p = NewPosing();
   // Type 0's first swing joint (limits 2.1 and 1.6, half-lives 0.05 s and 0.1 s), sampled at the
