@@ -226,6 +226,37 @@ QT_TEST(JointMotionPart, UpdateProbesTheFeetOnlyWhenEnabled) {
   }
 }
 
+// A foot's slope takes its own two probes, and only when both of them hit: each row misses one
+// probe (kNone: no box under it) or gives every probe a height of its own.
+QT_TEST(JointMotionPart, FootSlopesNeedBothOfTheirProbes) {
+  constexpr f32 kNone = -9.0f;
+  struct Case {
+    const char* label;
+    f32 tops[4];  // the -X back, -X front, +X back, +X front probes' box tops
+    f32 slopes[2];
+  } cases[] = {
+      {"every probe its own height", {0.25f, 0.28125f, 0.21875f, 0.234375f}, {-0.2f, -0.1f}},
+      {"the -X back probe misses", {kNone, 0.28125f, 0.25f, 0.234375f}, {0.0f, 0.1f}},
+      {"the -X front probe misses", {0.25f, kNone, 0.25f, 0.234375f}, {0.0f, 0.1f}},
+      {"the +X back probe misses", {0.25f, 0.28125f, kNone, 0.234375f}, {-0.2f, 0.0f}},
+      {"the +X front probe misses", {0.25f, 0.28125f, 0.25f, kNone}, {-0.2f, 0.0f}},
+  };
+  for (const Case& c : cases) {
+    Posing p = NewPosing();
+    for (u32 i = 0; i < 4; ++i) {
+      if (c.tops[i] == kNone) continue;
+      const f32 lo_x = i < 2 ? -2.0f : 0.0f, lo_z = (i & 1) == 0 ? -2.0f : 0.075f;
+      qt::NewKindsBox(p.o.context->chunk, Vector4{lo_x, -1.0f, lo_z, 1.0f},
+                      Vector4{lo_x + 2.0f, c.tops[i], lo_z + 2.075f, 1.0f}, 0x10);
+    }
+    p.part->foot_slopes[0] = p.part->foot_slopes[1] = 0.05f;
+    FUN_0014add0_n32(p.part, 1.0f);
+    const bool ok = Near(p.part->foot_slopes[0], c.slopes[0], 0.00001f) &&
+                    Near(p.part->foot_slopes[1], c.slopes[1], 0.00001f);
+    if (!ok) QT_FAIL(c.label);
+  }
+}
+
 QT_TEST(JointMotionPart, ScaleSpringOvershootsWithinItsBounds) {
   struct Case {
     const char* label;
