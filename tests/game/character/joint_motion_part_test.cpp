@@ -73,6 +73,8 @@ QT_TEST(JointMotionPart, FeetFollowTheGround) {
       {"ground higher still", 0.45f, 0.75f},
       {"ground lower still", -0.45f, 1.25f},
       {"no ground in reach", -2.0f, 1.0f},
+      {"ground 0.75 above: past the probes' start", 0.75f, 1.0f},
+      {"ground 0.75 below: past the probes' end", -0.75f, 1.0f},
   };
   for (const Case& c : cases) {
     Posing p = NewPosing();
