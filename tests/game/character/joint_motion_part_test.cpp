@@ -156,6 +156,20 @@ QT_TEST(JointMotionPart, FeetTargetsToTheBit) {
   }
 }
 
+// The probes pass over the character itself, though its own hull is of a foot kind and lies
+// under its feet: with no other ground both factors go to 1.
+QT_TEST(JointMotionPart, FeetProbesSkipTheCharacter) {
+  Posing p = NewPosing();
+  InstanceContext* self = p.o.context;
+  *LocalBox(&self->collision) =
+      BoundingBox{Vector4{-1.0f, -1.0f, -1.0f, 1.0f}, Vector4{1.0f, 0.25f, 1.0f, 1.0f}};
+  qt::PlaceWorldInstance(self->chunk, self, 0x10);
+  p.part->leg_heights[0] = p.part->leg_heights[1] = 0.5f;
+  FUN_0014add0_n32(p.part, 1.0f);
+  QT_EXPECT_NEAR(p.part->leg_heights[0], 1.0f, 0.00001f);
+  QT_EXPECT_NEAR(p.part->leg_heights[1], 1.0f, 0.00001f);
+}
+
 // Each leg eases from its own factor toward its own foot's ground, 5 dt of the way (at most all of
 // it): ground 0.45 above under one side only (0.75), none under the other (1), from 0.5 and 1.5.
 QT_TEST(JointMotionPart, EachLegEasesTowardItsOwnGround) {
