@@ -73,6 +73,8 @@ QT_TEST(JointMotionPart, FeetFollowTheGround) {
       {"ground higher still", 0.45f, 0.75f},
       {"ground lower still", -0.45f, 1.25f},
       {"no ground in reach", -2.0f, 1.0f},
+      {"ground 0.75 above: past the probes' start", 0.75f, 1.0f},
+      {"ground 0.75 below: past the probes' end", -0.75f, 1.0f},
   };
   for (const Case& c : cases) {
     Posing p = NewPosing();
@@ -103,6 +105,174 @@ QT_TEST(JointMotionPart, FeetFollowTheGround) {
   QT_EXPECT_TRUE(Near(r.part->leg_heights[0], 1.0f - 0.25f / 12.0f, 0.0005f));
 }
 
+// The probes take instances of the foot kinds only (0x10, 0x2000, 0x8000, 0x10000 and 0x40000):
+// a box whose top is 0.3 above the feet sets both legs' factors to 0.75, any other kind is passed
+// over and leaves them at 1.
+QT_TEST(JointMotionPart, FeetStandOnInstancesOfTheFootKinds) {
+  struct Case {
+    u32 kinds;
+    f32 height;
+  } cases[] = {
+      {0x10, 0.75f}, {0x2000, 0.75f}, {0x8000, 0.75f}, {0x10000, 0.75f}, {0x40000, 0.75f},
+      {0x1, 1.0f},   {0x8, 1.0f},     {0x20, 1.0f},    {0x4000, 1.0f},  {0x20000, 1.0f},
+  };
+  for (const Case& c : cases) {
+    Posing p = NewPosing();
+    qt::NewKindsBox(p.o.context->chunk, Vector4{-2.0f, -1.0f, -2.0f, 1.0f},
+                    Vector4{2.0f, 0.3f, 2.0f, 1.0f}, c.kinds);
+    FUN_0014add0_n32(p.part, 1.0f);
+    QT_EXPECT_TRUE(Near(p.part->leg_heights[0], c.height));
+    QT_EXPECT_TRUE(Near(p.part->leg_heights[1], c.height));
+  }
+}
+
+// Over box tops at heights in sixty-fourths, a whole second's step lands the factors and slopes on
+// their targets: 1 - 0.8333333 h for a foot's ground h within 0.3, 0.75 (to the bit) above that,
+// and 6.4 times a foot's back height less its front one (to the bit: the gain's every bit shows).
+QT_TEST(JointMotionPart, FeetTargetsToTheBit) {
+  struct Case {
+    const char* label;
+    f32 back, front;  // box tops under the feet's back probes (z 0) and front probes (z 0.15)
+    u32 height, slope;
+  } cases[] = {
+      {"a quarter above, the front 1/32 higher", 0.25f, 0.28125f, 0x3F4AAAABu, 0xBE4CCCCDu},
+      {"a quarter below, flat", -0.25f, -0.25f, 0x3F9AAAABu, 0x00000000u},
+      {"0.45 above: the high foot's 0.75", 0.453125f, 0.453125f, 0x3F400000u, 0x00000000u},
+  };
+  for (const Case& c : cases) {
+    Posing p = NewPosing();
+    ChunkData* chunk = p.o.context->chunk;
+    qt::NewKindsBox(chunk, Vector4{-2.0f, -1.0f, -2.0f, 1.0f}, Vector4{2.0f, c.back, 0.075f, 1.0f},
+                    0x10);
+    qt::NewKindsBox(chunk, Vector4{-2.0f, -1.0f, 0.075f, 1.0f}, Vector4{2.0f, c.front, 2.0f, 1.0f},
+                    0x10);
+    FUN_0014add0_n32(p.part, 1.0f);
+    const f32 height = __builtin_bit_cast(f32, c.height);
+    QT_EXPECT_TRUE(Near(p.part->leg_heights[0], height, 0.000001f));
+    QT_EXPECT_TRUE(Near(p.part->leg_heights[1], height, 0.000001f));
+    if (c.height == 0x3F400000u) QT_EXPECT_BITS(p.part->leg_heights[0], c.height);
+    QT_EXPECT_BITS(p.part->foot_slopes[0], c.slope);
+    QT_EXPECT_BITS(p.part->foot_slopes[1], c.slope);
+  }
+}
+
+// The probes pass over the character itself, though its own hull is of a foot kind and lies
+// under its feet: with no other ground both factors go to 1.
+QT_TEST(JointMotionPart, FeetProbesSkipTheCharacter) {
+  Posing p = NewPosing();
+  InstanceContext* self = p.o.context;
+  *LocalBox(&self->collision) =
+      BoundingBox{Vector4{-1.0f, -1.0f, -1.0f, 1.0f}, Vector4{1.0f, 0.25f, 1.0f, 1.0f}};
+  qt::PlaceWorldInstance(self->chunk, self, 0x10);
+  p.part->leg_heights[0] = p.part->leg_heights[1] = 0.5f;
+  FUN_0014add0_n32(p.part, 1.0f);
+  QT_EXPECT_NEAR(p.part->leg_heights[0], 1.0f, 0.00001f);
+  QT_EXPECT_NEAR(p.part->leg_heights[1], 1.0f, 0.00001f);
+}
+
+// Each leg eases from its own factor toward its own foot's ground, 5 dt of the way (at most all of
+// it): ground 0.45 above under one side only (0.75), none under the other (1), from 0.5 and 1.5.
+QT_TEST(JointMotionPart, EachLegEasesTowardItsOwnGround) {
+  struct Case {
+    f32 lo_x, hi_x;  // the box's extent across the character
+    u32 grounded;    // the leg over the box
+    f32 dt;
+  } cases[] = {
+      {0.0f, 2.0f, 1, 1.0f / 60.0f}, {-2.0f, 0.0f, 0, 1.0f / 60.0f},
+      {0.0f, 2.0f, 1, 0.1f},         {-2.0f, 0.0f, 0, 0.1f},
+      {0.0f, 2.0f, 1, 0.25f},        {-2.0f, 0.0f, 0, 0.25f},
+  };
+  for (const Case& c : cases) {
+    Posing p = NewPosing();
+    qt::NewKindsBox(p.o.context->chunk, Vector4{c.lo_x, -1.0f, -2.0f, 1.0f},
+                    Vector4{c.hi_x, 0.453125f, 2.0f, 1.0f}, 0x10);
+    p.part->leg_heights[0] = 0.5f;
+    p.part->leg_heights[1] = 1.5f;
+    FUN_0014add0_n32(p.part, c.dt);
+    const f32 k = 5.0f * c.dt < 1.0f ? 5.0f * c.dt : 1.0f;
+    for (u32 leg = 0; leg < 2; ++leg) {
+      const f32 target = leg == c.grounded ? 0.75f : 1.0f;
+      const f32 from = leg == 0 ? 0.5f : 1.5f;
+      QT_EXPECT_NEAR(p.part->leg_heights[leg], k * target + (1.0f - k) * from, 0.00001f);
+    }
+  }
+}
+
+// Each foot's slope eases from its own value toward 6.4 times its own back probe's height less
+// its front one's, 14 dt of the way (at most all of it): the -X foot's front 1/32 higher (-0.2),
+// the +X foot's 1/64 lower (0.1), from 0.05 and -0.05.
+QT_TEST(JointMotionPart, EachFootSlopesWithItsOwnProbes) {
+  const f32 dts[] = {1.0f / 60.0f, 0.05f, 0.1f, 0.25f};
+  for (const f32 dt : dts) {
+    Posing p = NewPosing();
+    ChunkData* chunk = p.o.context->chunk;
+    const f32 tops[2][2] = {{0.25f, 0.28125f}, {0.25f, 0.234375f}};  // [side][back, front]
+    for (u32 side = 0; side < 2; ++side) {
+      const f32 lo_x = side == 0 ? -2.0f : 0.0f;
+      qt::NewKindsBox(chunk, Vector4{lo_x, -1.0f, -2.0f, 1.0f},
+                      Vector4{lo_x + 2.0f, tops[side][0], 0.075f, 1.0f}, 0x10);
+      qt::NewKindsBox(chunk, Vector4{lo_x, -1.0f, 0.075f, 1.0f},
+                      Vector4{lo_x + 2.0f, tops[side][1], 2.0f, 1.0f}, 0x10);
+    }
+    p.part->foot_slopes[0] = 0.05f;
+    p.part->foot_slopes[1] = -0.05f;
+    const f32 result = FUN_0014add0_n32(p.part, dt);
+    const f32 j = 14.0f * dt < 1.0f ? 14.0f * dt : 1.0f;
+    QT_EXPECT_NEAR(p.part->foot_slopes[0], (1.0f - j) * 0.05f + j * -0.2f, 0.00001f);
+    QT_EXPECT_NEAR(p.part->foot_slopes[1], (1.0f - j) * -0.05f + j * 0.1f, 0.00001f);
+    QT_EXPECT_EQ(result, p.part->foot_slopes[1]);
+  }
+}
+
+// The part's update runs the foot probes only while they are enabled (+36): over ground 0.45
+// above, a frame's step moves the factors a twelfth of the way to 0.75; disabled, they stay.
+QT_TEST(JointMotionPart, UpdateProbesTheFeetOnlyWhenEnabled) {
+  const u8 enabled[] = {1, 0};
+  for (const u8 on : enabled) {
+    Posing p = NewPosing();
+    qt::NewKindsBox(p.o.context->chunk, Vector4{-2.0f, -1.0f, -2.0f, 1.0f},
+                    Vector4{2.0f, 0.453125f, 2.0f, 1.0f}, 0x10);
+    p.part->foot_probes = on;
+    p.part->leg_heights[0] = p.part->leg_heights[1] = 1.0f;
+    TimeClock clock{1, 0, 150};  // 1/60 s
+    FUN_0014b640(p.part, &clock);
+    const f32 expected = on != 0 ? 1.0f - 0.25f / 12.0f : 1.0f;
+    QT_EXPECT_NEAR(p.part->leg_heights[0], expected, 0.00001f);
+    QT_EXPECT_NEAR(p.part->leg_heights[1], expected, 0.00001f);
+  }
+}
+
+// A foot's slope takes its own two probes, and only when both of them hit: each row misses one
+// probe (kNone: no box under it) or gives every probe a height of its own.
+QT_TEST(JointMotionPart, FootSlopesNeedBothOfTheirProbes) {
+  constexpr f32 kNone = -9.0f;
+  struct Case {
+    const char* label;
+    f32 tops[4];  // the -X back, -X front, +X back, +X front probes' box tops
+    f32 slopes[2];
+  } cases[] = {
+      {"every probe its own height", {0.25f, 0.28125f, 0.21875f, 0.234375f}, {-0.2f, -0.1f}},
+      {"the -X back probe misses", {kNone, 0.28125f, 0.25f, 0.234375f}, {0.0f, 0.1f}},
+      {"the -X front probe misses", {0.25f, kNone, 0.25f, 0.234375f}, {0.0f, 0.1f}},
+      {"the +X back probe misses", {0.25f, 0.28125f, kNone, 0.234375f}, {-0.2f, 0.0f}},
+      {"the +X front probe misses", {0.25f, 0.28125f, 0.25f, kNone}, {-0.2f, 0.0f}},
+  };
+  for (const Case& c : cases) {
+    Posing p = NewPosing();
+    for (u32 i = 0; i < 4; ++i) {
+      if (c.tops[i] == kNone) continue;
+      const f32 lo_x = i < 2 ? -2.0f : 0.0f, lo_z = (i & 1) == 0 ? -2.0f : 0.075f;
+      qt::NewKindsBox(p.o.context->chunk, Vector4{lo_x, -1.0f, lo_z, 1.0f},
+                      Vector4{lo_x + 2.0f, c.tops[i], lo_z + 2.075f, 1.0f}, 0x10);
+    }
+    p.part->foot_slopes[0] = p.part->foot_slopes[1] = 0.05f;
+    FUN_0014add0_n32(p.part, 1.0f);
+    const bool ok = Near(p.part->foot_slopes[0], c.slopes[0], 0.00001f) &&
+                    Near(p.part->foot_slopes[1], c.slopes[1], 0.00001f);
+    if (!ok) QT_FAIL(c.label);
+  }
+}
+
 QT_TEST(JointMotionPart, ScaleSpringOvershootsWithinItsBounds) {
   struct Case {
     const char* label;
@@ -129,6 +299,29 @@ QT_TEST(JointMotionPart, ScaleSpringOvershootsWithinItsBounds) {
                     (!c.held_high || highest == Exact(1.3f)) && (!c.held_low || lowest == 0.5f) &&
                     Near(p.part->scale, 1.0f, 0.05f) && p.part->registered == 1;
     if (!ok) QT_FAIL(c.label);
+  }
+}
+
+// One step of the spring, both from the values before it: the scale moves by its speed times dt,
+// the speed by dt times (scale - 1) x -300 less 9 times the speed; the clamp leaves the speed.
+QT_TEST(JointMotionPart, ScaleSpringStepsFromTheValuesBeforeIt) {
+  struct Case {
+    f32 scale, speed;
+  } cases[] = {{1.2f, 0.5f}, {0.9f, -2.0f}, {1.0f, 3.0f}, {1.29f, 6.0f}};
+  for (const Case& c : cases) {
+    Posing p = NewPosing();
+    p.part->foot_probes = 0;
+    p.part->scale_spring = 1;
+    p.part->scale = c.scale;
+    p.part->scale_rate = c.speed;
+    TimeClock clock{1, 0, 150};  // 1/60 s
+    FUN_0014b640(p.part, &clock);
+    const f32 dt = 1.0f / 60.0f;
+    f32 scale = c.scale + c.speed * dt;
+    if (scale > 1.3f) scale = 1.3f;
+    QT_EXPECT_NEAR(p.part->scale, scale, 0.00001f);
+    QT_EXPECT_NEAR(p.part->scale_rate,
+                   c.speed + dt * ((c.scale - 1.0f) * -300.0f - 9.0f * c.speed), 0.0001f);
   }
 }
 
@@ -185,6 +378,30 @@ QT_TEST(JointMotionPart, TiltFollowsTheGroundWhileCrouching) {
   FUN_0014bdc0_n32(tilt, p.x, 1.0f / 60.0f);
   QT_EXPECT_EQ(tilt->direction.y, 1.0f);
   QT_EXPECT_EQ(tilt->direction.z, 0.0f);
+}
+
+// Crouching (bit 0x1) follows the ground as crawling (0x200) does; other request bits alone reset
+// the direction to up.
+QT_TEST(JointMotionPart, TiltFollowsOnlyWhileCrouchingOrCrawling) {
+  struct Case {
+    u32 requests;
+    bool follows;
+  } cases[] = {{0x1, true}, {0x200, true}, {0x201, true}, {0x2, false}, {0x100, false},
+               {0x400, false}, {0x0, false}};
+  for (const Case& c : cases) {
+    Posing p = NewPosing();
+    JointEntry* tilt = EntryOfKind(p.part, 3);
+    QT_ASSERT_NE(tilt, static_cast<JointEntry*>(nullptr));
+    GiveRamp(p.o.context->chunk, 0.57735f);  // 30 degrees
+    ListGround(p);
+    const Vector4 raised{0.0f, 0.05f, 0.0f, 1.0f};
+    p.o.context->place->MoveTo(&raised);
+    tilt->direction = Vector4{0.0f, 1.0f, 0.0f, 1.0f};
+    CharacterBody(p.x)->requests = (CharacterBody(p.x)->requests & ~0x703u) | c.requests;
+    FUN_0014bdc0_n32(tilt, p.x, 1.0f / 60.0f);
+    QT_EXPECT_EQ(tilt->direction.z > 0.0f, c.follows);
+    if (!c.follows) QT_EXPECT_EQ(tilt->direction.y, 1.0f);
+  }
 }
 
 QT_TEST(JointMotionPart, JointCallbackPosesTheDrivenJoints) {

@@ -1014,6 +1014,26 @@ QT_TEST(FlowStep, HudParticles) {
   for (const Keys& c : keys) {
     QT_EXPECT_EQ(GuestPointer<const f32>(hud->particle_tracks[c.track].keys)[c.index], c.value);
   }
+  // Every key of the four tables: the colour keys (r, g, b, a), the size keys (x, y) and the two
+  // angle ranges, each key in its place.
+  const f32 colours[8][4] = {{0.2f, 0.2f, 0.2f, 0.1f}, {0.6f, 0.6f, 0.6f, 0.5f},
+                             {0.8f, 0.8f, 0.8f, 0.9f}, {1.0f, 1.0f, 1.0f, 1.0f},
+                             {1.0f, 1.0f, 1.0f, 1.0f}, {0.8f, 0.8f, 0.8f, 0.9f},
+                             {0.4f, 0.4f, 0.4f, 0.5f}, {0.1f, 0.1f, 0.1f, 0.1f}};
+  const f32 sizes[8] = {0.5f, 0.6f, 0.8f, 1.25f, 1.5f, 1.1f, 0.6f, 0.1f};
+  const f32* colour_keys = GuestPointer<const f32>(hud->particle_tracks[0].keys);
+  const f32* size_keys = GuestPointer<const f32>(hud->particle_tracks[1].keys);
+  for (u32 key = 0; key < 8; ++key) {
+    for (u32 c = 0; c < 4; ++c) QT_EXPECT_EQ(colour_keys[4 * key + c], colours[key][c]);
+    QT_EXPECT_EQ(size_keys[2 * key], sizes[key]);
+    QT_EXPECT_EQ(size_keys[2 * key + 1], sizes[key]);
+  }
+  const f32 ranges[2][2] = {{0.0f, 1.0471976f}, {0.0f, 6.2831855f}};
+  for (u32 r = 0; r < 2; ++r) {
+    const f32* range = GuestPointer<const f32>(hud->particle_tracks[2 + r].keys);
+    QT_EXPECT_EQ(range[0], ranges[r][0]);
+    QT_EXPECT_EQ(range[1], ranges[r][1]);
+  }
   struct Setup {
     u32 emitter;
     s16 particles;
@@ -1022,6 +1042,10 @@ QT_TEST(FlowStep, HudParticles) {
   };
   const Setup setups[] = {{0, 6, 2, 0.05f, 0.65f, 0.75f, 0.5f, 0.03f},
                           {1, 4, 3, 0.05f, 0.5f, 0.5f, 0.45f, 0.023f},
+                          {2, 4, 3, 0.05f, 0.5f, 0.5f, 0.45f, 0.023f},
+                          {3, 4, 3, 0.05f, 0.5f, 0.5f, 0.45f, 0.023f},
+                          {4, 4, 3, 0.05f, 0.5f, 0.5f, 0.45f, 0.023f},
+                          {5, 4, 3, 0.05f, 0.5f, 0.5f, 0.45f, 0.023f},
                           {6, 4, 3, 0.05f, 0.5f, 0.5f, 0.45f, 0.023f},
                           {7, 2, 3, 0.05f, 0.33f, 0.25f, 0.4f, 0.001f},
                           {8, 128, 3, 0.052f, 0.5f, 0.5f, 0.0f, 0.0f}};
