@@ -367,3 +367,76 @@ QT_TEST(SaveDevice, EachResultIsAskedForUnderItsOperation) {
     QT_EXPECT_EQ(qt::CallArg("orve_saves_get_result", 0, 1), c.id);
   }
 }
+
+// The card takes names of up to 31 characters: a folder name of 31 is sent, one of 32 is not; no
+// name at all is sent as the empty name.
+QT_TEST(SaveDevice, AFolderNameOfThirtyOneCharactersIsTheLongestSent) {
+  struct Case {
+    u32 length;
+    u32 calls;
+  };
+  static const Case cases[] = {{31, 1}, {32, 0}, {0, 1}};
+  for (const Case& c : cases) {
+    SaveManager* m = qt::NewKitSaveManager();
+    SaveDevice* d = &m->device;
+    qt::KitClock clock;
+    d->delay = 0;
+    char name[40];
+    for (u32 i = 0; i < c.length; ++i) name[i] = char('a' + i % 26);
+    name[c.length] = 0;
+    CopyToString(&d->folder_name, name);
+    qt::ClearCalls();
+    SaveDevice::Ask(d, save_kind::kCreate, 0);
+    qt::StepUntilDone(d, &clock);
+    QT_EXPECT_EQ(qt::Calls("orve_saves_create_save"), c.calls);
+  }
+}
+
+// The write list holds twice the slots (8 for the kit's 4): a new save of 8 files is written, one
+// of 9 fails the kind before any write.
+QT_TEST(SaveDevice, AWriteListOfTwiceTheSlotsIsTheLongestTaken) {
+  struct Case {
+    u8 icons;
+    u32 writes, status;
+  };
+  static const Case cases[] = {{2, 8, 0}, {3, 0, 1}};
+  for (const Case& c : cases) {
+    SaveManager* m = qt::NewKitSaveManager();
+    SaveDevice* d = &m->device;
+    qt::KitClock clock;
+    d->delay = 0;
+    IconFiles* icons = GuestPointer<IconFiles>(d->icon_files);
+    QT_ASSERT_TRUE(icons != nullptr && icons->count >= 1);
+    static u32 entries[3];
+    for (u32& e : entries) e = GuestPointer<u32>(icons->entries)[0];  // the icon file again
+    icons->entries = GuestAddress(entries);
+    icons->count = icons->capacity = c.icons;
+    qt::ClearCalls();
+    QT_EXPECT_EQ(SaveDevice::Ask(d, save_kind::kCreate, 0), 1u);  // every file of a new save
+    qt::StepUntilDone(d, &clock);
+    QT_EXPECT_EQ(SaveDeviceStatus(d), c.status);
+    QT_EXPECT_EQ(qt::Calls("orve_saves_write"), c.writes);
+  }
+}
+
+// A bank write names one of the slots 0-3: slot 3 is written, slot 4 (the slot count) fails the kind.
+QT_TEST(SaveDevice, ABankWriteTakesOnlyTheSlotsBelowTheCount) {
+  struct Case {
+    u32 bank, writes, status;
+  };
+  static const Case cases[] = {{3, 2, 0}, {4, 0, 1}};
+  for (const Case& c : cases) {
+    SaveManager* m = qt::NewKitSaveManager();
+    SaveDevice* d = &m->device;
+    qt::KitClock clock;
+    d->delay = 0;
+    SaveDevice::Ask(d, save_kind::kCreate, 0);
+    QT_ASSERT_EQ(qt::StepUntilDone(d, &clock), 0u);
+    qt::StepUntilDone(d, &clock, 1);
+    qt::ClearCalls();
+    QT_EXPECT_EQ(SaveDevice::Ask(d, save_kind::kWriteBank, c.bank), 1u);
+    qt::StepUntilDone(d, &clock);
+    QT_EXPECT_EQ(SaveDeviceStatus(d), c.status);
+    QT_EXPECT_EQ(qt::Calls("orve_saves_write"), c.writes);
+  }
+}

@@ -238,3 +238,85 @@ QT_TEST(Positional, AnInaudibleStartGivesItsVoiceBack) {
   QT_EXPECT_EQ(SoundCores()[0].busy_mask | SoundCores()[1].busy_mask, 0u);
   QT_EXPECT_EQ(qt::Calls("orve_audio_play_sound"), 0u);
 }
+
+// Slot 0 is a cached slot like any other; a scratch word of 14 (past the matrices) names no slot,
+// so its chunk is cached afresh.
+QT_TEST(Positional, TheCacheSlotsRunFromZeroToThirteen) {
+  place_kit::Fresh(1);
+  ListenerCache cache;
+  cache.count = 0;
+  cache.frame = s32(place_kit::kFrame);
+  cache.camera_chunk = place_kit::Chunk(0);
+  Matrix4x4 l, out;
+  InitIdentityMatrix(&l);
+  ChunkData* first = place_kit::Chunk(1, 1.0f);
+  QT_ASSERT_EQ(ChunkToListener(&cache, first, &l, &out), 1);
+  QT_EXPECT_EQ(first->particle_view, 0);
+  first->matrix.m[12] = 99.0f;  // a second meeting reads slot 0's copy
+  QT_ASSERT_EQ(ChunkToListener(&cache, first, &l, &out), 1);
+  QT_EXPECT_EQ(out.m[12], 1.0f);
+  QT_EXPECT_EQ(cache.count, 1);
+  ChunkData* stale = place_kit::Chunk(2, 7.0f);
+  stale->particle_view = kListenerCacheMatrices;
+  QT_ASSERT_EQ(ChunkToListener(&cache, stale, &l, &out), 1);
+  QT_EXPECT_EQ(out.m[12], 7.0f);
+  QT_EXPECT_EQ(stale->particle_view, 1);
+  QT_EXPECT_EQ(cache.count, 2);
+}
+
+// The listener's and an object's placements are brought up to date from a newer position before
+// use; the listener's matrix is the inverse of its placement.
+QT_TEST(Positional, TheListenerAndAnObjectArePlacedFromTheirNewerPositions) {
+  InstanceContext* listener = place_kit::Fresh(1);
+  listener->place->position = Vector4{0.0f, 0.0f, 10.0f, 1.0f};
+  listener->place->flags |= kPlacePositionNewer;
+  Matrix4x4 l;
+  QT_ASSERT_TRUE(ListenerMatrix(&l));
+  QT_EXPECT_EQ(l.m[12], 0.0f);
+  QT_EXPECT_EQ(l.m[14], -10.0f);  // a listener 10 ahead takes the world 10 back
+  ListenerCache cache;
+  cache.count = 0;
+  cache.frame = s32(place_kit::kFrame);
+  cache.camera_chunk = place_kit::Chunk(0);
+  InstanceContext* o = place_kit::Object(place_kit::Chunk(1, 5.0f), 0.0f, 0.0f, 0.0f);
+  o->place->position = Vector4{1.0f, 0.0f, 3.0f, 1.0f};
+  o->place->flags |= kPlacePositionNewer;
+  Vector4 q = {-9.0f, -9.0f, -9.0f, -9.0f};
+  QT_ASSERT_TRUE(ObjectToListener(&cache, o, &l, &q));
+  QT_EXPECT_EQ(q.x, 6.0f);  // 1 in a chunk at x 5
+  QT_EXPECT_EQ(q.y, 0.0f);
+  QT_EXPECT_EQ(q.z, -7.0f);  // 3 ahead of the chunk, the listener 10 ahead
+  QT_EXPECT_EQ(q.w, 1.0f);
+}
+
+// A start at a place writes its voice: the volume and factor asked (not the ones placed), the
+// surround angle, the state cleared, started and no polls yet; an inaudible one leaves angle 0.
+QT_TEST(Positional, AStartAtAPlaceWritesItsVoice) {
+  FreshSound();
+  place_kit::Fresh(2);
+  GameSound* sound = LoopingSound();
+  SoundVoice* voice = FindFreeVoice(0, 0);
+  QT_ASSERT_TRUE(voice != nullptr);
+  voice->flags |= kVoiceState;
+  voice->volume = -9.0f;
+  voice->pitch_factor = -9.0f;
+  voice->polls = 7;
+  voice->angle = 5.0f;
+  const Vector4 right = {6.0f, 0.0f, 0.0f, 1.0f};
+  QT_EXPECT_TRUE(PlaySoundAt(voice, sound, 0x10000, &right, 0, 1.6f, 0.5f) != -1);
+  QT_EXPECT_EQ(voice->volume, 1.6f);
+  QT_EXPECT_EQ(voice->pitch_factor, 0.5f);
+  QT_EXPECT_NEAR(voice->angle, kPi / 2, 2e-3f);
+  QT_EXPECT_EQ(voice->flags & kVoiceState, 0u);
+  QT_EXPECT_EQ(voice->flags & kVoiceStarted, kVoiceStarted);
+  QT_EXPECT_EQ(voice->polls, 0);
+  QT_EXPECT_EQ(voice->pitch, 2048);
+  voice->angle = 5.0f;
+  voice->flags |= kVoiceState;
+  const Vector4 far = {0.0f, 0.0f, 200.0f, 1.0f};
+  QT_EXPECT_EQ(PlaySoundAt(voice, sound, 0x10000, &far, 0, 1.0f, 0.0f), -1);
+  QT_EXPECT_BITS(voice->angle, 0u);
+  QT_EXPECT_EQ(voice->volume, 1.0f);
+  QT_EXPECT_EQ(voice->pitch_factor, 0.0f);
+  QT_EXPECT_EQ(voice->flags & kVoiceState, 0u);
+}
