@@ -867,8 +867,9 @@ QT_TEST(ObjectPairs, CylinderMovesWithinTheLesserHalfHeight) {
 namespace {
 
 // An object with a contact list over the chunk's triangles: a solid floor at y 0 (surface id 3)
-// and, as asked, a water plane at y 0.2 and a solid floor at y 0.3 (surface id 4).
-Obj OverTriangles(bool water, bool second_floor) {
+// and, as asked, a water plane at y 0.2 and a solid floor at y 0.3 (surface id 4). A tilt raises
+// each plane by tilt_x * x + tilt_z * z.
+Obj OverTriangles(bool water, bool second_floor, f32 tilt_x = 0.0f, f32 tilt_z = 0.0f) {
   World w = NewWorld();
   Obj o = NewObject(w, Vector4{3, 0.4f, -5, 1}, 0.5f);
   CollisionSurface* floor = CollisionSurfaceAt(10);
@@ -892,7 +893,10 @@ Obj OverTriangles(bool water, bool second_floor) {
     const f32 h = p.h;
     const Vector4 quad[6] = {{-10, h, -10, 1}, {10, h, -10, 1}, {10, h, 10, 1},
                              {-10, h, -10, 1}, {10, h, 10, 1}, {-10, h, 10, 1}};
-    for (u32 k = 0; k < 6; ++k) points[3 * n + k] = quad[k];
+    for (u32 k = 0; k < 6; ++k) {
+      points[3 * n + k] = quad[k];
+      points[3 * n + k].y += tilt_x * quad[k].x + tilt_z * quad[k].z;
+    }
     surfaces[n] = surfaces[n + 1] = p.s;
     n += 2;
   }
@@ -1000,6 +1004,52 @@ QT_TEST(ObjectTriangles, VelocityFilterAndTheEllipsoid) {
     const s32 touched = c.ellipsoid ? FUN_0024ac68(t.r, &at) : FUN_0024a7b8(t.r, &at);
     if (touched != c.touched) QT_FAIL(c.label);
     if ((Y(t) > 0.4f) != (c.touched != 0)) QT_FAIL(c.label);
+  }
+}
+
+QT_TEST(ObjectTriangles, AnObjectWithoutAMoverMeetsEveryFloor) {
+  // With no mover the filter reads a still velocity: it faces every plane, however tilted. A
+  // floor rising along x or z has a normal of (tilt_x, -1, tilt_z) whose x or z a stray velocity
+  // would turn away from.
+  const struct {
+    const char* label;
+    f32 tilt_x, tilt_z;
+  } cases[] = {
+      {"the flat floor", 0.0f, 0.0f},
+      {"a floor falling along x", -0.1f, 0.0f},
+      {"a floor falling along z", 0.0f, -0.1f},
+  };
+  for (const auto& c : cases) {
+    Obj t = OverTriangles(false, false, c.tilt_x, c.tilt_z);
+    t.r->flags_f &= ~0x8000000u;
+    t.n->mover = nullptr;
+    const f32 floor = c.tilt_x * 3.0f + c.tilt_z * -5.0f;  // the floor's height under (3, -5)
+    const Vector4 at{3, floor + 0.4f, -5, 0.5f};
+    if (FUN_0024a7b8(t.r, &at) != 1) QT_FAIL(c.label);
+  }
+}
+
+QT_TEST(ObjectTriangles, TheEllipsoidIsCentredOnTheSphere) {
+  // The ellipsoid of factor 1 sits where the sphere does: over the floor it touches, 0.5 beyond
+  // the floor's edge at x 10 or z 10 (0.4 above it) it does not, like the sphere.
+  const struct {
+    const char* label;
+    Vector4 at;
+    s32 touched;
+  } cases[] = {
+      {"over the floor", {3, 0.4f, -5, 0.5f}, 1},
+      {"beyond the edge at x 10", {10.5f, 0.4f, -5, 0.5f}, 0},
+      {"beyond the edge at z 10", {3, 0.4f, 10.5f, 0.5f}, 0},
+  };
+  for (const auto& c : cases) {
+    for (s32 k = 0; k < 2; ++k) {
+      const bool ellipsoid = k == 1;
+      Obj t = OverTriangles(false, false);
+      t.r->tuning[2] = 1.0f;  // the ellipsoid's radius factor
+      const s32 touched = ellipsoid ? FUN_0024ac68(t.r, &c.at) : FUN_0024a7b8(t.r, &c.at);
+      if (touched != c.touched) QT_FAIL(c.label);
+      if ((Y(t) > 0.4f) != (c.touched != 0)) QT_FAIL(c.label);
+    }
   }
 }
 
