@@ -804,6 +804,35 @@ QT_TEST(CoopLink, HeldObjectTurnsUpAlongThePair) {
   }
 }
 
+// A held object whose matrix carries a scale of 2 and stray fourth words, already at the pair's
+// midpoint: its rows come out of length 1 with fourth words 0, the translation's fourth word 1,
+// and it still goes on the moved-contexts list though its position did not change.
+QT_TEST(CoopLink, HeldObjectMatrixCleanedUp) {
+  Pair p = NewPair();
+  CharacterAgent_Link(p.leader, p.follower);
+  LinkOf(p.leader)->flags |= 0x200;  // the pair holds an object
+  LinkOf(p.leader)->link_point = Vector4{1.0f, 0.0f, 0.0f, 1.0f};
+  LinkOf(p.follower)->link_point = Vector4{3.0f, 0.0f, 0.0f, 1.0f};
+  void* memory = MemoryAllocate(288);
+  GameNode* node = qt::NewKitNode(memory, 288,
+                                  qt::DefaultNodeClass(48, &ObjectNodeClass).Entry(120, &HoldsAnObject).address());
+  RegisterNode(p.b.context, 1, node);
+  InstanceContext* held = qt::NewContext(nullptr);
+  // a quarter turn about y, scaled by 2
+  const Matrix4x4 start{{0.0f, 0.0f, -2.0f, 0.5f, 0.0f, 2.0f, 0.0f, 0.5f, 2.0f, 0.0f, 0.0f, 0.5f,
+                         2.0f, 0.0f, 0.0f, 3.0f}};
+  SetPlaceMatrix(held->place, &start);
+  qt::ClearMovedContexts();
+  *GuestPointer<u32>(GuestAddress(node) + 284) = GuestAddress(held);
+  TimeClock clock = Clock(0, 0);
+  FUN_0012e9e8(p.follower, &clock, CharacterBody(p.follower));
+  RotateAndTranslate(held->place);
+  const f32 expected[16] = {0.0f, 0.0f, -1.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f,
+                            0.0f, -1.0f, 0.0f, 0.0f, 2.0f, 0.0f, 0.0f, 1.0f};
+  for (u32 k = 0; k < 16; ++k) QT_EXPECT_NEAR(held->place->matrix.m[k], expected[k], 1e-3f);
+  QT_EXPECT_EQ(held->flags & kContextOnMovedList, kContextOnMovedList);
+}
+
 // The two link points: from the leader's link while it holds (sub-state 0x200) and from the
 // follower's through its leader; neither for a character of neither pose, a link not holding, or a
 // follower without its link.
