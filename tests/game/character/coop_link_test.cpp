@@ -752,6 +752,87 @@ QT_TEST(CoopLink, HeldObjectFollowsThePairWithinTheBound) {
   }
 }
 
+// The held object's up axis turns onto the leader-to-follower line (the shortest turn, applied
+// after the object's own rotation, so its facing about the old up axis is kept), its rows come out
+// orthonormal, and it is marked moved (bit 0x10 of its byte +4 cleared). A pair along the object's
+// up axis, either way, leaves the rotation as it was (no turn axis).
+QT_TEST(CoopLink, HeldObjectTurnsUpAlongThePair) {
+  const f32 h = 0.70710678f;
+  struct Case {
+    const char* label;
+    Vector4 leader, follower;
+    f32 row0[3], row1[3], row2[3];
+  } cases[] = {
+      // the object starts a quarter turn about y: row 0 (0, 0, -1), row 2 (1, 0, 0)
+      {"along x", {1.0f, 0.0f, 0.0f, 1.0f}, {3.0f, 0.0f, 0.0f, 1.0f},
+       {0.0f, 0.0f, -1.0f}, {1.0f, 0.0f, 0.0f}, {0.0f, -1.0f, 0.0f}},
+      {"along -z", {0.0f, 0.0f, 2.0f, 1.0f}, {0.0f, 0.0f, -2.0f, 1.0f},
+       {0.0f, -1.0f, 0.0f}, {0.0f, 0.0f, -1.0f}, {1.0f, 0.0f, 0.0f}},
+      {"half way up x", {0.0f, 0.0f, 0.0f, 1.0f}, {1.0f, 1.0f, 0.0f, 1.0f},
+       {0.0f, 0.0f, -1.0f}, {h, h, 0.0f}, {h, -h, 0.0f}},
+      {"along the up axis", {0.0f, 1.0f, 0.0f, 1.0f}, {0.0f, 3.0f, 0.0f, 1.0f},
+       {0.0f, 0.0f, -1.0f}, {0.0f, 1.0f, 0.0f}, {1.0f, 0.0f, 0.0f}},
+      {"down the up axis", {0.0f, 3.0f, 0.0f, 1.0f}, {0.0f, 1.0f, 0.0f, 1.0f},
+       {0.0f, 0.0f, -1.0f}, {0.0f, 1.0f, 0.0f}, {1.0f, 0.0f, 0.0f}},
+  };
+  for (const Case& c : cases) {
+    Pair p = NewPair();
+    CharacterAgent_Link(p.leader, p.follower);
+    LinkOf(p.leader)->flags |= 0x200;  // the pair holds an object
+    LinkOf(p.leader)->link_point = c.leader;
+    LinkOf(p.follower)->link_point = c.follower;
+    void* memory = MemoryAllocate(288);
+    GameNode* node = qt::NewKitNode(memory, 288,
+                                    qt::DefaultNodeClass(48, &ObjectNodeClass).Entry(120, &HoldsAnObject).address());
+    RegisterNode(p.b.context, 1, node);
+    InstanceContext* held = qt::NewContext(nullptr);
+    const Vector4 quarter_y{0.0f, h, 0.0f, h};
+    held->place->TurnTo(&quarter_y);
+    *reinterpret_cast<u8*>(&held->flags) |= 0x10;
+    *GuestPointer<u32>(GuestAddress(node) + 284) = GuestAddress(held);
+    TimeClock clock = Clock(0, 0);
+    FUN_0012e9e8(p.follower, &clock, CharacterBody(p.follower));
+    RotateAndTranslate(held->place);
+    const f32* m = held->place->matrix.m;
+    QT_EXPECT_EQ(*reinterpret_cast<u8*>(&held->flags) & 0x10, 0);
+    for (u32 k = 0; k < 3; ++k) {
+      QT_EXPECT_NEAR(m[k], c.row0[k], 1e-3f);
+      QT_EXPECT_NEAR(m[4 + k], c.row1[k], 1e-3f);
+      QT_EXPECT_NEAR(m[8 + k], c.row2[k], 1e-3f);
+      QT_EXPECT_NEAR(m[12 + k], ((&c.leader.x)[k] + (&c.follower.x)[k]) * 0.5f, 1e-5f);
+    }
+  }
+}
+
+// A held object whose matrix carries a scale of 2 and stray fourth words, already at the pair's
+// midpoint: its rows come out of length 1 with fourth words 0, the translation's fourth word 1,
+// and it still goes on the moved-contexts list though its position did not change.
+QT_TEST(CoopLink, HeldObjectMatrixCleanedUp) {
+  Pair p = NewPair();
+  CharacterAgent_Link(p.leader, p.follower);
+  LinkOf(p.leader)->flags |= 0x200;  // the pair holds an object
+  LinkOf(p.leader)->link_point = Vector4{1.0f, 0.0f, 0.0f, 1.0f};
+  LinkOf(p.follower)->link_point = Vector4{3.0f, 0.0f, 0.0f, 1.0f};
+  void* memory = MemoryAllocate(288);
+  GameNode* node = qt::NewKitNode(memory, 288,
+                                  qt::DefaultNodeClass(48, &ObjectNodeClass).Entry(120, &HoldsAnObject).address());
+  RegisterNode(p.b.context, 1, node);
+  InstanceContext* held = qt::NewContext(nullptr);
+  // a quarter turn about y, scaled by 2
+  const Matrix4x4 start{{0.0f, 0.0f, -2.0f, 0.5f, 0.0f, 2.0f, 0.0f, 0.5f, 2.0f, 0.0f, 0.0f, 0.5f,
+                         2.0f, 0.0f, 0.0f, 3.0f}};
+  SetPlaceMatrix(held->place, &start);
+  qt::ClearMovedContexts();
+  *GuestPointer<u32>(GuestAddress(node) + 284) = GuestAddress(held);
+  TimeClock clock = Clock(0, 0);
+  FUN_0012e9e8(p.follower, &clock, CharacterBody(p.follower));
+  RotateAndTranslate(held->place);
+  const f32 expected[16] = {0.0f, 0.0f, -1.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f,
+                            0.0f, -1.0f, 0.0f, 0.0f, 2.0f, 0.0f, 0.0f, 1.0f};
+  for (u32 k = 0; k < 16; ++k) QT_EXPECT_NEAR(held->place->matrix.m[k], expected[k], 1e-3f);
+  QT_EXPECT_EQ(held->flags & kContextOnMovedList, kContextOnMovedList);
+}
+
 // The two link points: from the leader's link while it holds (sub-state 0x200) and from the
 // follower's through its leader; neither for a character of neither pose, a link not holding, or a
 // follower without its link.
