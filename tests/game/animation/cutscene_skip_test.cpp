@@ -373,7 +373,7 @@ QT_TEST(CutsceneSkipHooks, AnimationLeftTakesTheBlendsOfTheQueue) {
 QT_TEST(CutsceneSkipHooks, GatherChunkNodesTakesTheAgentsThatMove) {
   ChunkData* chunk = qt::NewTestChunk();
   chunk->flags = (chunk->flags & ~(15u << 18)) | 1u << 18;
-  chunk->update_mask = 1u << 1;  // the chunk holds class 1 only
+  chunk->update_mask = 1u << 0 | 1u << 1;  // the chunk holds classes 0 and 1 only
   qr::guest::NodeClassOrderLength() = 3;
   qr::guest::NodeClassOrder()[0] = 0;  // a class not gathered, listing the same agents below
   qr::guest::NodeClassOrder()[1] = 3;  // no list of class 3 here
