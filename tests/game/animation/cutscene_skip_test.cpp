@@ -352,12 +352,13 @@ QT_TEST(CutsceneSkipHooks, AnimationLeftTakesTheBlendsOfTheQueue) {
   // counts in full, wherever its start lies.
   struct Queued {
     u32 flags;
+    s32 length;
     s32 now;
     s32 left;
-  } queued[] = {{0, 0, 1001}, {1u << 4, 500, 4501}};
+  } queued[] = {{0, 1000, 0, 1001}, {1u << 4, 1000, 500, 4501}, {0, 0, 0, 1}};  // the last: done
   for (const Queued& q : queued) {
     (*players)[1].flags = q.flags;
-    (*players)[1].length = 1000;
+    (*players)[1].length = q.length;
     (*players)[1].blend_start = 2000;
     QT_EXPECT_EQ(AnimationLeft(c, q.now), q.left);
   }
