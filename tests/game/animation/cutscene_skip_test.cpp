@@ -307,7 +307,7 @@ QT_TEST(CutsceneSkipHooks, NearWaitsMeasureTheSquaredDistance) {
     bool passes;
   } cases[] = {{"near, inside", 1, 10.0f, 3.0f, true},  {"near, at the threshold", 1, 9.0f, 3.0f, false},
                {"near, outside", 1, 8.0f, 3.0f, false}, {"far, outside", 0, 8.0f, 3.0f, true},
-               {"far, inside", 0, 10.0f, 3.0f, false}};
+               {"far, inside", 0, 10.0f, 3.0f, false},  {"far, at the threshold", 0, 9.0f, 3.0f, false}};
   for (const Case& c : cases) {
     InstanceNodeType0* agent = qt::NewBehaviourAgent();
     InstanceContext* target = Context();
@@ -348,6 +348,20 @@ QT_TEST(CutsceneSkipHooks, AnimationLeftTakesTheBlendsOfTheQueue) {
   (*players)[1].length = 9000;
   (*players)[1].blend_ticks = 4500;
   QT_EXPECT_EQ(AnimationLeft(c, 0), 9001);
+  // Without the blend bit the queued player's blend counts for nothing; a blend not started yet
+  // counts in full, wherever its start lies.
+  struct Queued {
+    u32 flags;
+    s32 length;
+    s32 now;
+    s32 left;
+  } queued[] = {{0, 1000, 0, 1001}, {1u << 4, 1000, 500, 4501}, {0, 0, 0, 1}};  // the last: done
+  for (const Queued& q : queued) {
+    (*players)[1].flags = q.flags;
+    (*players)[1].length = q.length;
+    (*players)[1].blend_start = 2000;
+    QT_EXPECT_EQ(AnimationLeft(c, q.now), q.left);
+  }
   // A started blend counts from its start; a stopping player gives the base slot's time.
   (*players)[1].flags = 1u << 4 | 1u;
   (*players)[1].length = 1000;
@@ -360,9 +374,12 @@ QT_TEST(CutsceneSkipHooks, AnimationLeftTakesTheBlendsOfTheQueue) {
 QT_TEST(CutsceneSkipHooks, GatherChunkNodesTakesTheAgentsThatMove) {
   ChunkData* chunk = qt::NewTestChunk();
   chunk->flags = (chunk->flags & ~(15u << 18)) | 1u << 18;
-  qr::guest::NodeClassOrderLength() = 2;
-  qr::guest::NodeClassOrder()[0] = 3;  // no list of class 3 here
-  qr::guest::NodeClassOrder()[1] = 1;
+  chunk->update_mask = 1u << 0 | 1u << 1;  // the chunk holds classes 0 and 1 only
+  qr::guest::NodeClassOrderLength() = 3;
+  qr::guest::NodeClassOrder()[0] = 0;  // a class not gathered, listing the same agents below
+  qr::guest::NodeClassOrder()[1] = 3;  // no list of class 3 here
+  qr::guest::NodeClassOrder()[2] = 1;
+  qr::guest::NodeClassOrder()[3] = 1;  // past the order's end
   struct Case {
     const char* label;
     bool agent, moves, body;
@@ -386,6 +403,7 @@ QT_TEST(CutsceneSkipHooks, GatherChunkNodesTakesTheAgentsThatMove) {
       else AddSkipAgent(GuestAddress(nodes[i]->prototype.base.owner));
     }
   }
+  chunk->node_lists->classes[0] = chunk->node_lists->classes[1];
   GatherChunkNodes(chunk);
   const ChunkNodeTable& table = SkipChunkNodes();
   QT_ASSERT_EQ(table.count, 2u);
@@ -399,6 +417,14 @@ QT_TEST(CutsceneSkipHooks, GatherChunkNodesTakesTheAgentsThatMove) {
   QT_EXPECT_EQ(table.entries[1].last, 1u);  // the last taken from the list
   // A chunk not in its loaded state gives nothing.
   chunk->flags &= ~(15u << 18);
+  GatherChunkNodes(chunk);
+  QT_EXPECT_EQ(table.count, 2u);
+  // The order's last slot of its 24 is walked too.
+  chunk->flags = (chunk->flags & ~(15u << 18)) | 1u << 18;
+  SkipChunkNodes().count = 0;
+  qr::guest::NodeClassOrderLength() = 24;
+  for (u32 i = 0; i < 23; ++i) qr::guest::NodeClassOrder()[i] = 3;
+  qr::guest::NodeClassOrder()[23] = 1;
   GatherChunkNodes(chunk);
   QT_EXPECT_EQ(table.count, 2u);
 }
