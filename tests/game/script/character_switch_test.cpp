@@ -149,6 +149,8 @@ QT_TEST(CharacterSwitch, DisablingAPresentCharacter) {
   const u32 release[] = {0, 1};
   for (u32 r : release) {
     const u32 type = 3 + r;
+    // An input word with its top byte set: the whole word is cleared, not its low bytes.
+    qt::FieldAt<u32>(c.characters[type].controls, 24) = 0x01000000u | type;
     QT_EXPECT_EQ(GameController_DisableCharacter(c.controller, type, 0, r), 1u);
     QT_EXPECT_TRUE(Stilled(c, type));
   }
