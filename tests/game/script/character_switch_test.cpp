@@ -21,8 +21,8 @@ struct Cast {
 };
 
 // Characters of types 0..5 in their references, main `main` and second `second`; the controller's
-// pad input 0x77, each character's input word its type + 1 and its movement words 3.0, 3.0, 3.0
-// and 2.0.
+// pad input 0x77, each character's input word its type + 1 and its movement words 3.3, 3.3, 3.3
+// and 2.0 (3.3 has no zero byte: a clear one byte off leaves a part of it).
 Cast NewCast(u32 main, u32 second) {
   Cast c{};
   c.controller = qt::NewKitController((second << 12) | (main << 8) | 0x10u);
@@ -31,9 +31,9 @@ Cast NewCast(u32 main, u32 second) {
     c.characters[t] = qt::NewKitCharacter(t);
     qt::PutCharacterInSlot(c.controller, t, c.characters[t].instance);
     qt::FieldAt<u32>(c.characters[t].controls, 24) = t + 1;
-    qt::FieldAt<f32>(c.characters[t].agent, 224) = 3.0f;
-    qt::FieldAt<f32>(c.characters[t].agent, 228) = 3.0f;
-    qt::FieldAt<f32>(c.characters[t].agent, 232) = 3.0f;
+    qt::FieldAt<f32>(c.characters[t].agent, 224) = 3.3f;
+    qt::FieldAt<f32>(c.characters[t].agent, 228) = 3.3f;
+    qt::FieldAt<f32>(c.characters[t].agent, 232) = 3.3f;
     qt::FieldAt<f32>(c.characters[t].agent, 236) = 2.0f;
   }
   return c;
