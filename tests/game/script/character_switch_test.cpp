@@ -135,7 +135,12 @@ QT_TEST(CharacterSwitch, MakingMainNamesThePlayerAndItsChunk) {
 QT_TEST(CharacterSwitch, MakingMainTakesTheCamera) {
   Cast c = NewCast(1, 2);
   const qt::KitCameras cameras = qt::AddKitCameras(c.controller, c.characters[4].instance);
+  // The controller's camera reference held elsewhere before: the switch moves it to the anchor.
+  auto** controller_camera = GuestPointer<ReferenceRecord*>(GuestAddress(c.controller) + 528);
+  RemoveReference(controller_camera);
+  *controller_camera = AddReference(c.characters[0].instance);
   QT_EXPECT_EQ(GameController_SwitchCharacter(c.controller, 4, 1, 1), 1u);
+  QT_EXPECT_EQ(HolderTarget(controller_camera), static_cast<void*>(cameras.camera));
   const u32 follow = GuestAddress(cameras.follow);
   QT_EXPECT_EQ(HolderTarget(GuestPointer<ReferenceRecord*>(follow + 420)),
                static_cast<void*>(c.characters[4].instance));
