@@ -222,3 +222,16 @@ QT_TEST(CharacterSwitch, AgentNodeOrder) {
     if (AgentNodeOf2(c) != added) QT_FAIL("node class order");
   }
 }
+
+// A focus loader whose chunk reference is empty focuses on no chunk (0): a character standing in
+// no chunk is the one chosen.
+QT_TEST(CharacterSwitch, EmptyFocusReferenceChoosesACharacterInNoChunk) {
+  Cast c = NewCast(2, 6);
+  ChunkData* elsewhere = reinterpret_cast<ChunkData*>(qt::NewBlock(496));
+  FocusOn(elsewhere);
+  auto* loading = GuestPointer<ChunkLoadingManager>(qr::guest::ChunkLoadingManager());
+  qt::FieldAt<u32>(loading->focus_loader->sm2, 28) = 0;
+  for (u32 t = 0; t < 6; ++t) c.characters[t].instance->chunk = t != 4 ? elsewhere : nullptr;
+  QT_EXPECT_EQ(GameController_SwitchToCharacterInFocus(c.controller), 1u);
+  QT_EXPECT_EQ(Main(c), 4u);
+}
