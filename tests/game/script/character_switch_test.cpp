@@ -21,7 +21,8 @@ struct Cast {
 };
 
 // Characters of types 0..5 in their references, main `main` and second `second`; the controller's
-// pad input 0x77 and each character's input word its type + 1.
+// pad input 0x77, each character's input word its type + 1 and its movement words 3.3, 3.3, 3.3
+// and 2.0 (3.3 has no zero byte: a clear one byte off leaves a part of it).
 Cast NewCast(u32 main, u32 second) {
   Cast c{};
   c.controller = qt::NewKitController((second << 12) | (main << 8) | 0x10u);
@@ -30,7 +31,10 @@ Cast NewCast(u32 main, u32 second) {
     c.characters[t] = qt::NewKitCharacter(t);
     qt::PutCharacterInSlot(c.controller, t, c.characters[t].instance);
     qt::FieldAt<u32>(c.characters[t].controls, 24) = t + 1;
-    qt::FieldAt<f32>(c.characters[t].agent, 228) = 3.0f;
+    qt::FieldAt<f32>(c.characters[t].agent, 224) = 3.3f;
+    qt::FieldAt<f32>(c.characters[t].agent, 228) = 3.3f;
+    qt::FieldAt<f32>(c.characters[t].agent, 232) = 3.3f;
+    qt::FieldAt<f32>(c.characters[t].agent, 236) = 2.0f;
   }
   return c;
 }
@@ -38,7 +42,9 @@ u32 Main(const Cast& c) { return (ControllerProgress(c.controller)->state >> 8) 
 u32 Second(const Cast& c) { return (ControllerProgress(c.controller)->state >> 12) & 15u; }
 u32 Input(const Cast& c, u32 t) { return qt::FieldAt<u32>(c.characters[t].controls, 24); }
 bool Stilled(const Cast& c, u32 t) {
-  return Input(c, t) == 0 && qt::FieldAt<f32>(c.characters[t].agent, 228) == 0.0f &&
+  return Input(c, t) == 0 && qt::FieldAt<f32>(c.characters[t].agent, 224) == 0.0f &&
+         qt::FieldAt<f32>(c.characters[t].agent, 228) == 0.0f &&
+         qt::FieldAt<f32>(c.characters[t].agent, 232) == 0.0f &&
          qt::FieldAt<f32>(c.characters[t].agent, 236) == 1.0f;
 }
 
@@ -91,12 +97,50 @@ QT_TEST(CharacterSwitch, MakingMainAndSecond) {
   QT_EXPECT_EQ(Main(c), 4u);
 }
 
+// Making a character main names its record's word +16 as the player's helper twice and, when it
+// stands in a chunk, sets the player's chunk fields from that chunk's word +488; without a chunk
+// those fields stay as they were.
+QT_TEST(CharacterSwitch, MakingMainNamesThePlayerAndItsChunk) {
+  Cast c = NewCast(1, 2);
+  const u32 part = GuestAddress(qt::NewBlock(32));
+  qt::FieldAt<u32>(c.characters[4].agent, 16) = part;
+  qt::FieldAt<u32>(c.characters[3].agent, 16) = part + 16;
+  u8* fields = GuestPointer<u8>(qr::guest::kPlayerChunkFields);
+  fields[1] = 7;
+  fields[2] = 7;
+  qt::FieldAt<f32>(fields, 4) = 5.0f;
+  qt::FieldAt<u32>(fields, 8) = 0x55u;
+  qt::FieldAt<u32>(fields, 12) = 0x55u;
+  QT_EXPECT_EQ(GameController_SwitchCharacter(c.controller, 3, 1, 0), 1u);
+  QT_EXPECT_EQ(qr::guest::PlayableCharacterHelper(), part + 16);
+  QT_EXPECT_EQ(qr::guest::ActiveCharacterState(), part + 16);
+  QT_EXPECT_EQ(fields[1], 7u);
+  QT_EXPECT_EQ(qt::FieldAt<u32>(fields, 8), 0x55u);
+
+  ChunkData* chunk = reinterpret_cast<ChunkData*>(qt::NewBlock(496));
+  qt::FieldAt<u32>(reinterpret_cast<u8*>(chunk), 488) = 0x1234u;
+  c.characters[4].instance->chunk = chunk;
+  QT_EXPECT_EQ(GameController_SwitchCharacter(c.controller, 4, 1, 0), 1u);
+  QT_EXPECT_EQ(qr::guest::PlayableCharacterHelper(), part);
+  QT_EXPECT_EQ(qr::guest::ActiveCharacterState(), part);
+  QT_EXPECT_EQ(fields[1], 1u);
+  QT_EXPECT_EQ(fields[2], 0u);
+  QT_EXPECT_EQ(qt::FieldAt<f32>(fields, 4), 1.0f);
+  QT_EXPECT_EQ(qt::FieldAt<u32>(fields, 8), 0x1234u);
+  QT_EXPECT_EQ(qt::FieldAt<u32>(fields, 12), 0x1234u);
+}
+
 // Making a character main puts its follow camera on it and holds that camera's anchor as the
 // controller's camera and the camera shake's.
 QT_TEST(CharacterSwitch, MakingMainTakesTheCamera) {
   Cast c = NewCast(1, 2);
   const qt::KitCameras cameras = qt::AddKitCameras(c.controller, c.characters[4].instance);
+  // The controller's camera reference held elsewhere before: the switch moves it to the anchor.
+  auto** controller_camera = GuestPointer<ReferenceRecord*>(GuestAddress(c.controller) + 528);
+  RemoveReference(controller_camera);
+  *controller_camera = AddReference(c.characters[0].instance);
   QT_EXPECT_EQ(GameController_SwitchCharacter(c.controller, 4, 1, 1), 1u);
+  QT_EXPECT_EQ(HolderTarget(controller_camera), static_cast<void*>(cameras.camera));
   const u32 follow = GuestAddress(cameras.follow);
   QT_EXPECT_EQ(HolderTarget(GuestPointer<ReferenceRecord*>(follow + 420)),
                static_cast<void*>(c.characters[4].instance));
@@ -110,6 +154,8 @@ QT_TEST(CharacterSwitch, DisablingAPresentCharacter) {
   const u32 release[] = {0, 1};
   for (u32 r : release) {
     const u32 type = 3 + r;
+    // An input word with its top byte set: the whole word is cleared, not its low bytes.
+    qt::FieldAt<u32>(c.characters[type].controls, 24) = 0x01000000u | type;
     QT_EXPECT_EQ(GameController_DisableCharacter(c.controller, type, 0, r), 1u);
     QT_EXPECT_TRUE(Stilled(c, type));
   }
@@ -175,4 +221,17 @@ QT_TEST(CharacterSwitch, AgentNodeOrder) {
     GameNode* added = qt::AddKitNode(c, node_class, 64);
     if (AgentNodeOf2(c) != added) QT_FAIL("node class order");
   }
+}
+
+// A focus loader whose chunk reference is empty focuses on no chunk (0): a character standing in
+// no chunk is the one chosen.
+QT_TEST(CharacterSwitch, EmptyFocusReferenceChoosesACharacterInNoChunk) {
+  Cast c = NewCast(2, 6);
+  ChunkData* elsewhere = reinterpret_cast<ChunkData*>(qt::NewBlock(496));
+  FocusOn(elsewhere);
+  auto* loading = GuestPointer<ChunkLoadingManager>(qr::guest::ChunkLoadingManager());
+  qt::FieldAt<u32>(loading->focus_loader->sm2, 28) = 0;
+  for (u32 t = 0; t < 6; ++t) c.characters[t].instance->chunk = t != 4 ? elsewhere : nullptr;
+  QT_EXPECT_EQ(GameController_SwitchToCharacterInFocus(c.controller), 1u);
+  QT_EXPECT_EQ(Main(c), 4u);
 }
