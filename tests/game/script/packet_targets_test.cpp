@@ -360,6 +360,14 @@ QT_TEST(PacketTargets, LaunchArcs) {
       {"apex height 5 on the level: up and down", KitPacket().Float(2, 5), 40, 0, 0, B(1.0f), B(1.0f), B(20.0f)},
       {"bounce 0.5 while falling at -10: up at 5", KitPacket().Float(20, 0.5f), 40, 0, -10, B(0.25f), B(4.0f), B(5.0f)},
       {"gravity 0 without flight time: no arc, no infinities", KitPacket(), 0, -5, 0, B(0.0f), 0x7149F2CAu, B(0.0f)},
+      {"flight time 2, rising 10: (10 + t * t * g / 2) / t", KitPacket().Float(11, 2), 40, 10, 0, B(2.0f), B(0.5f),
+       B(45.0f)},
+      {"apex height 5, landing 40 below: the fall from the apex", KitPacket().Float(2, 5), 40, -40, 0, B(2.0f), B(0.5f),
+       B(20.0f)},
+      {"no slots, the target 5 above: the size of the climb", KitPacket(), 40, 5, 0, B(0.5f), B(2.0f), B(0.0f)},
+      {"apex height -5: its size", KitPacket().Float(2, -5), 40, 0, 0, B(1.0f), B(1.0f), B(20.0f)},
+      {"bounce slot 0 while falling: the apex height's rule", KitPacket().Float(20, 0).Float(2, 5), 40, 0, -10, B(1.0f),
+       B(1.0f), B(20.0f)},
   };
   for (const Row& row : rows) {
     PacketScene s;
