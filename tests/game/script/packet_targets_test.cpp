@@ -359,7 +359,7 @@ QT_TEST(PacketTargets, LaunchArcs) {
       {"no slots 11, 20 and 2: the fall time to the target's height", KitPacket(), 40, -5, 0, B(0.5f), B(2.0f), B(0.0f)},
       {"apex height 5 on the level: up and down", KitPacket().Float(2, 5), 40, 0, 0, B(1.0f), B(1.0f), B(20.0f)},
       {"bounce 0.5 while falling at -10: up at 5", KitPacket().Float(20, 0.5f), 40, 0, -10, B(0.25f), B(4.0f), B(5.0f)},
-      {"gravity 0 without flight time: no arc, no infinities", KitPacket(), 0, -5, 0, B(0.0f), 0x7149F2CAu, B(0.0f)},
+      {"gravity 0 without flight time: no arc, no infinities", KitPacket(), 0, -5, -10, B(0.0f), 0x7149F2CAu, B(0.0f)},
       {"flight time 2, rising 10: (10 + t * t * g / 2) / t", KitPacket().Float(11, 2), 40, 10, 0, B(2.0f), B(0.5f),
        B(45.0f)},
       {"apex height 5, landing 40 below: the fall from the apex", KitPacket().Float(2, 5), 40, -40, 0, B(2.0f), B(0.5f),
@@ -372,10 +372,11 @@ QT_TEST(PacketTargets, LaunchArcs) {
   for (const Row& row : rows) {
     PacketScene s;
     Mover* mover = s.agent->mover;
-    mover->velocity.y = row.falling;
+    mover->velocity = Vector4{7, row.falling, 7, 1};  // x and z are overwritten
     PacketFlightRecord* f = InitPacketFlightRecord(qt::NewRecord<PacketFlightRecord>());
     f->mover = mover;
     f->flags = 0;
+    f->tuning[0] = f->tuning[1] = 9;  // overwritten, also when the launch stands still
     const Vector4 delta = {0, row.dy, 0, 1};
     SetUpLaunch(f, row.packet.Build(), nullptr, &delta, row.gravity);
     QT_EXPECT_EQ(f->flags & kFlightModeMask, 1u << kFlightModeShift);
@@ -385,6 +386,8 @@ QT_TEST(PacketTargets, LaunchArcs) {
     QT_EXPECT_BITS(f->tuning[1], row.vertical);
     QT_EXPECT_BITS(f->tuning[2], B(row.gravity));
     QT_EXPECT_BITS(mover->velocity.x, B(0.0f));
+    QT_EXPECT_BITS(mover->velocity.z, B(0.0f));
+    QT_EXPECT_BITS(mover->velocity.w, B(1.0f));
     QT_EXPECT_BITS(f->tuning[0], B(0.0f));
   }
 
