@@ -364,6 +364,7 @@ QT_TEST(PacketTargets, LaunchArcs) {
        B(45.0f)},
       {"apex height 5, landing 40 below: the fall from the apex", KitPacket().Float(2, 5), 40, -40, 0, B(2.0f), B(0.5f),
        B(20.0f)},
+      {"no slots, gravity 1, the target 2 below: sqrt(2 * 2) / 1", KitPacket(), 1, -2, 0, B(2.0f), B(0.5f), B(0.0f)},
       {"no slots, the target 5 above: the size of the climb", KitPacket(), 40, 5, 0, B(0.5f), B(2.0f), B(0.0f)},
       {"apex height -5: its size", KitPacket().Float(2, -5), 40, 0, 0, B(1.0f), B(1.0f), B(20.0f)},
       {"bounce slot 0 while falling: the apex height's rule", KitPacket().Float(20, 0).Float(2, 5), 40, 0, -10, B(1.0f),
