@@ -365,6 +365,8 @@ QT_TEST(PacketTargets, LaunchArcs) {
       {"apex height 5, landing 40 below: the fall from the apex", KitPacket().Float(2, 5), 40, -40, 0, B(2.0f), B(0.5f),
        B(20.0f)},
       {"no slots, gravity 1, the target 2 below: sqrt(2 * 2) / 1", KitPacket(), 1, -2, 0, B(2.0f), B(0.5f), B(0.0f)},
+      {"flight time 5e-5, the least that stands still", KitPacket().Raw(11, 0x3851B717u), 40, 0, -10, B(0.0f),
+       0x7149F2CAu, B(0.0f)},
       {"no slots, the target 5 above: the size of the climb", KitPacket(), 40, 5, 0, B(0.5f), B(2.0f), B(0.0f)},
       {"apex height -5: its size", KitPacket().Float(2, -5), 40, 0, 0, B(1.0f), B(1.0f), B(20.0f)},
       {"bounce slot 0 while falling: the apex height's rule", KitPacket().Float(20, 0).Float(2, 5), 40, 0, -10, B(1.0f),
@@ -374,6 +376,7 @@ QT_TEST(PacketTargets, LaunchArcs) {
     PacketScene s;
     Mover* mover = s.agent->mover;
     mover->velocity = Vector4{7, row.falling, 7, 1};  // x and z are overwritten
+    mover->duration = 3;
     PacketFlightRecord* f = InitPacketFlightRecord(qt::NewRecord<PacketFlightRecord>());
     f->mover = mover;
     f->flags = 0;
