@@ -13,6 +13,7 @@
 #include "game/script/control_packet.h"
 #include "game/script/key_path.h"
 #include "game/script/packet_targets.h"
+#include "game/script/route_graph.h"
 #include "game/testkit/builders.h"
 #include "game/testkit/instances/agent_kit.h"
 #include "game/testkit/instances/attachment_kit.h"
@@ -264,6 +265,87 @@ QT_TEST(PacketTargets, TurnTargetsByMode) {
   QT_EXPECT_NEAR(t->target.w, kHalf, 1e-4f);
 }
 
+// The other modes' turn targets: each base a different turn about y, so a wrong base or a missing
+// combine shows; the Euler slot 8 adds a quarter turn.
+QT_TEST(PacketTargets, TurnTargetsByBase) {
+  // A turn of `deg` degrees about y.
+  auto about_y = [](f32 deg) {
+    struct Half {
+      f32 deg, sin, cos;
+    };
+    constexpr Half halves[] = {{-120, -0.8660254f, 0.5f}, {-60, -0.5f, 0.8660254f}, {-30, -0.25881905f, 0.9659258f},
+                               {30, 0.25881905f, 0.9659258f}, {60, 0.5f, 0.8660254f},   {90, kHalf, kHalf},
+                               {120, 0.8660254f, 0.5f},       {150, 0.9659258f, 0.25881905f}, {180, 1, 0},
+                               {270, kHalf, -kHalf}};
+    for (const Half& h : halves)
+      if (h.deg == deg) return Vector4{0, h.sin, 0, h.cos};
+    return Vector4{0, 0, 0, 0};
+  };
+  enum Aim { kNone, kKey, kRoute, kRouteAndInstance };
+  struct Row {
+    const char* label;
+    KitPacket packet;
+    Aim aim;
+    bool spawn, carrier, saved;
+    f32 expect;  // degrees about y; 1000: as it was
+  };
+  const Row rows[] = {
+      {"mode 1: the spawn's rotation (60) turned", KitPacket(1).Raw(8, 0x3FC90FDBu), kNone, true, false, false, 150},
+      {"mode 1 without Euler turn: the spawn's rotation", KitPacket(1).Float(7, 0).Float(8, 0).Float(9, 0), kNone, true,
+       false, false, 60},
+      {"mode 1 without spawn placement: as it was", KitPacket(1).Raw(8, 0x3FC90FDBu), kNone, false, false, false, 1000},
+      {"mode 2: the agent's rotation (-60) turned", KitPacket(2).Raw(8, 0x3FC90FDBu), kNone, false, false, false, 30},
+      {"mode 2 without Euler turn: the agent's rotation", KitPacket(2).Float(7, 0).Float(8, 0).Float(9, 0), kNone, false,
+       false, false, -60},
+      {"mode 3 at a key: the wanted facing (90) turned", KitPacket(3).Raw(8, 0x3FC90FDBu), kKey, false, false, false, 180},
+      {"mode 3 at a route point and an instance: the instance's (180) turned", KitPacket(3).Raw(8, 0x3FC90FDBu),
+       kRouteAndInstance, false, false, false, 270},
+      {"mode 3 at a route point alone: the Euler turn", KitPacket(3).Raw(8, 0x3FC90FDBu), kRoute, false, false, false, 90},
+      {"mode 5 on a carrier: the carrier's rotation (-120) turned", KitPacket(5).Raw(8, 0x3FC90FDBu), kNone, false, true,
+       false, -30},
+      {"mode 6: as it was", KitPacket(6).Raw(8, 0x3FC90FDBu), kKey, true, true, true, 1000},
+      {"mode 7: the saved place's rotation (30) turned", KitPacket(7).Raw(8, 0x3FC90FDBu), kKey, false, false, true, 120},
+      {"mode 7 without saved place, at a key: the Euler turn alone", KitPacket(7).Raw(8, 0x3FC90FDBu), kKey, false, false,
+       false, 90},
+  };
+  for (const Row& row : rows) {
+    PacketScene s;
+    s.agent->wanted_facing = about_y(90);
+    s.context->place->rotation = about_y(-60);
+    s.context->place->flags |= kPlaceRotationNewer;
+    CharacterPlacement* spawn = qt::NewRecord<CharacterPlacement>();
+    spawn->rotation = about_y(60);
+    s.agent->prototype.current_placement = row.spawn ? spawn : nullptr;
+    InstanceContext* carrier = qt::NewPlacedContext(nullptr, 10, 5, 20);
+    carrier->place->rotation = about_y(-120);
+    carrier->place->flags |= kPlaceRotationNewer;
+    s.agent->rigid_body = nullptr;
+    if (row.carrier) {
+      s.agent->rigid_body = qt::NewRecord<ObjectRigidBody>();
+      s.agent->rigid_body->carrier = carrier;
+    }
+    ObjectPlace* saved = qt::NewRecord<ObjectPlace>();
+    saved->rotation = about_y(30);
+    s.agent->saved_place = row.saved ? saved : nullptr;
+    InstanceContext* other = qt::NewPlacedContext(nullptr, 20, 0, 0);
+    other->place->rotation = about_y(180);
+    other->place->flags |= kPlaceRotationNewer;
+    const Vector4 key = {7, 8, 9, 1};
+    RoutePoint* route = qt::NewRecord<RoutePoint>();
+    PacketAim aim{row.aim == kKey ? &key : nullptr, row.aim >= kRoute ? route : nullptr,
+                  row.aim == kRouteAndInstance ? other : nullptr, nullptr};
+    s.r->packet = row.packet.Build();
+    PacketTurnRecord* t = InitPacketTurnRecord(qt::NewRecord<PacketTurnRecord>());
+    t->target = Vector4{0.5f, 0.5f, 0.5f, 0.5f};
+    ResolveTurnTarget(t, s.r, aim);
+    const Vector4 e = row.expect == 1000 ? Vector4{0.5f, 0.5f, 0.5f, 0.5f} : about_y(row.expect);
+    // q and -q are the same turn.
+    const f32 dot = t->target.x * e.x + t->target.y * e.y + t->target.z * e.z + t->target.w * e.w;
+    if (__builtin_fabsf(__builtin_fabsf(dot) - 1.0f) > 1e-4f)
+      QT_FAIL(row.label);
+  }
+}
+
 QT_TEST(PacketTargets, LaunchArcs) {
   struct Row {
     const char* label;
@@ -277,15 +359,28 @@ QT_TEST(PacketTargets, LaunchArcs) {
       {"no slots 11, 20 and 2: the fall time to the target's height", KitPacket(), 40, -5, 0, B(0.5f), B(2.0f), B(0.0f)},
       {"apex height 5 on the level: up and down", KitPacket().Float(2, 5), 40, 0, 0, B(1.0f), B(1.0f), B(20.0f)},
       {"bounce 0.5 while falling at -10: up at 5", KitPacket().Float(20, 0.5f), 40, 0, -10, B(0.25f), B(4.0f), B(5.0f)},
-      {"gravity 0 without flight time: no arc, no infinities", KitPacket(), 0, -5, 0, B(0.0f), 0x7149F2CAu, B(0.0f)},
+      {"gravity 0 without flight time: no arc, no infinities", KitPacket(), 0, -5, -10, B(0.0f), 0x7149F2CAu, B(0.0f)},
+      {"flight time 2, rising 10: (10 + t * t * g / 2) / t", KitPacket().Float(11, 2), 40, 10, 0, B(2.0f), B(0.5f),
+       B(45.0f)},
+      {"apex height 5, landing 40 below: the fall from the apex", KitPacket().Float(2, 5), 40, -40, 0, B(2.0f), B(0.5f),
+       B(20.0f)},
+      {"no slots, gravity 1, the target 2 below: sqrt(2 * 2) / 1", KitPacket(), 1, -2, 0, B(2.0f), B(0.5f), B(0.0f)},
+      {"flight time 5e-5, the least that stands still", KitPacket().Raw(11, 0x3851B717u), 40, 0, -10, B(0.0f),
+       0x7149F2CAu, B(0.0f)},
+      {"no slots, the target 5 above: the size of the climb", KitPacket(), 40, 5, 0, B(0.5f), B(2.0f), B(0.0f)},
+      {"apex height -5: its size", KitPacket().Float(2, -5), 40, 0, 0, B(1.0f), B(1.0f), B(20.0f)},
+      {"bounce slot 0 while falling: the apex height's rule", KitPacket().Float(20, 0).Float(2, 5), 40, 0, -10, B(1.0f),
+       B(1.0f), B(20.0f)},
   };
   for (const Row& row : rows) {
     PacketScene s;
     Mover* mover = s.agent->mover;
-    mover->velocity.y = row.falling;
+    mover->velocity = Vector4{7, row.falling, 7, 1};  // x and z are overwritten
+    mover->duration = 3;
     PacketFlightRecord* f = InitPacketFlightRecord(qt::NewRecord<PacketFlightRecord>());
     f->mover = mover;
     f->flags = 0;
+    f->tuning[0] = f->tuning[1] = 9;  // overwritten, also when the launch stands still
     const Vector4 delta = {0, row.dy, 0, 1};
     SetUpLaunch(f, row.packet.Build(), nullptr, &delta, row.gravity);
     QT_EXPECT_EQ(f->flags & kFlightModeMask, 1u << kFlightModeShift);
@@ -295,6 +390,8 @@ QT_TEST(PacketTargets, LaunchArcs) {
     QT_EXPECT_BITS(f->tuning[1], row.vertical);
     QT_EXPECT_BITS(f->tuning[2], B(row.gravity));
     QT_EXPECT_BITS(mover->velocity.x, B(0.0f));
+    QT_EXPECT_BITS(mover->velocity.z, B(0.0f));
+    QT_EXPECT_BITS(mover->velocity.w, B(1.0f));
     QT_EXPECT_BITS(f->tuning[0], B(0.0f));
   }
 
