@@ -261,6 +261,24 @@ QT_TEST(SpringBody, FrameStepEdges) {
   qr::guest::TimeToTicks() = 1.0f / 9000.0f;
 }
 
+QT_TEST(SpringBody, ASecondsFrameIsFiftySets) {
+  // Above 0.02 s a frame is 50 sets a second: a point falling through one frame of 1 s ends where
+  // fifty frames of 0.02 s leave it (49 or 51 sets of other lengths land elsewhere).
+  Vector4 ends[2];
+  for (u32 k = 0; k < 2; ++k) {
+    qt::SetGameClock(1);
+    qr::guest::TimeToTicks() = k == 0 ? 1.0f : __builtin_bit_cast(f32, 0x3CA3D70Au);
+    SpringBody* body = NewSpringBody(1);
+    const Vector4 at{0.0f, 0.0f, 0.0f, 1.0f};
+    SpringPoint* p = AddPoint(body, &at);
+    for (u32 f = 0; f < (k == 0 ? 1u : 50u); ++f) StepSpringBody(body, qt::GameClock(), nullptr, &kDown);
+    ends[k] = p->position;
+  }
+  qr::guest::TimeToTicks() = 1.0f / 9000.0f;
+  QT_EXPECT_TRUE(ends[0].y < -1.0f);
+  QT_EXPECT_EQ(ends[0].y, ends[1].y);
+}
+
 QT_TEST(SpringBody, ChainsPullInEveryChain) {
   // Each substep loads every link of every chain: two chains of one link each, laid twice their
   // rest apart, pull their free ends together.
