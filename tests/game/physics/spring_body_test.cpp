@@ -422,6 +422,24 @@ QT_TEST(SpringBody, AChainAlongASpan) {
   }
 }
 
+QT_TEST(SpringBody, ALinkRefusedByItsArrayGoesBack) {
+  // A chain whose full list cannot grow keeps no link, and the link record made for it is freed.
+  SpringBody* body = NewSpringBody(1);
+  SpringChain along{};
+  along.segments = 1;
+  along.growth = 1;
+  void* rooms[3] = {MemoryAllocate(sizeof(SpringPoint)), MemoryAllocate(sizeof(SpringPoint)),
+                    MemoryAllocate(sizeof(SpringLink))};
+  qt::FillHeap();
+  for (void* room : rooms) MemoryDeallocate_(room);
+  const u32 items = qt::HeapItemsInUse();
+  const Vector4 span{0.0f, -1.0f, 0.0f, 1.0f}, start{0.0f, 0.0f, 0.0f, 1.0f};
+  FUN_00190b90(&along, &span, &start, body);
+  QT_ASSERT_EQ(body->point_count, 2u);
+  QT_EXPECT_EQ(along.count, 0u);
+  QT_EXPECT_EQ(qt::HeapItemsInUse(), items + 2);
+}
+
 QT_TEST(SpringBody, PinningAndLayoutRestThePoints) {
   // Pinned: the first point at the position's four words, still and unloaded; released: free,
   // where it is and as fast. Laid out: every point on the segment, the rest of every link the
