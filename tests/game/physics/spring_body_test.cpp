@@ -369,6 +369,20 @@ QT_TEST(SpringBody, ANewPointAndItsArray) {
   QT_EXPECT_EQ(body->points[12], made[12]);
 }
 
+QT_TEST(SpringBody, ANewPointIsFreeAndUndampedInUsedMemory) {
+  // The point's words are set, not left from the heap: a reused block of ones still gives a free,
+  // undamped point.
+  SpringBody* body = NewSpringBody(1);
+  void* used = MemoryAllocate(sizeof(SpringPoint));
+  memset(used, 0xFF, sizeof(SpringPoint));
+  MemoryDeallocate_(used);
+  const Vector4 at{0.0f, 0.0f, 0.0f, 1.0f};
+  SpringPoint* p = AddPoint(body, &at);
+  QT_ASSERT_EQ(static_cast<void*>(p), used);
+  QT_EXPECT_EQ(p->pinned, 0u);
+  QT_EXPECT_EQ(p->damping, 0.0f);
+}
+
 QT_TEST(SpringBody, ChainsOfTheBodyGrowInOrder) {
   SpringBody* body = NewSpringBody(1);
   SpringChain chains[11] = {};
