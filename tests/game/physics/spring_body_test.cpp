@@ -261,6 +261,24 @@ QT_TEST(SpringBody, FrameStepEdges) {
   qr::guest::TimeToTicks() = 1.0f / 9000.0f;
 }
 
+QT_TEST(SpringBody, ASecondsFrameIsFiftySets) {
+  // Above 0.02 s a frame is 50 sets a second: a point falling through one frame of 1 s ends where
+  // fifty frames of 0.02 s leave it (49 or 51 sets of other lengths land elsewhere).
+  Vector4 ends[2];
+  for (u32 k = 0; k < 2; ++k) {
+    qt::SetGameClock(1);
+    qr::guest::TimeToTicks() = k == 0 ? 1.0f : __builtin_bit_cast(f32, 0x3CA3D70Au);
+    SpringBody* body = NewSpringBody(1);
+    const Vector4 at{0.0f, 0.0f, 0.0f, 1.0f};
+    SpringPoint* p = AddPoint(body, &at);
+    for (u32 f = 0; f < (k == 0 ? 1u : 50u); ++f) StepSpringBody(body, qt::GameClock(), nullptr, &kDown);
+    ends[k] = p->position;
+  }
+  qr::guest::TimeToTicks() = 1.0f / 9000.0f;
+  QT_EXPECT_TRUE(ends[0].y < -1.0f);
+  QT_EXPECT_EQ(ends[0].y, ends[1].y);
+}
+
 QT_TEST(SpringBody, ChainsPullInEveryChain) {
   // Each substep loads every link of every chain: two chains of one link each, laid twice their
   // rest apart, pull their free ends together.
@@ -311,4 +329,171 @@ QT_TEST(SpringBody, TheBodyDestructorEmptiesOrFreesIt) {
   SpringChainEnds(&empty, &first, &last);
   const f32 ends[8] = {first.x, first.y, first.z, first.w, last.x, last.y, last.z, last.w};
   for (u32 i = 0; i < 8; ++i) QT_EXPECT_EQ(ends[i], i % 4 == 3 ? 1.0f : 0.0f);
+}
+
+QT_TEST(SpringBody, ANewPointAndItsArray) {
+  // A point is made at rest (mass 1, no damping, free) at the position's four words; a full array
+  // grows by its own step with its entries kept in order, and when the heap refuses the bigger
+  // array nothing is appended and the point goes back.
+  SpringBody* body = NewSpringBody(1);
+  body->point_growth = 3;
+  const Vector4 at{1.0f, 2.0f, 3.0f, 4.0f};
+  SpringPoint* made[13] = {};
+  for (u32 i = 0; i < 11; ++i) made[i] = AddPoint(body, &at);
+  QT_EXPECT_EQ(body->point_capacity, 13u);
+  QT_EXPECT_EQ(qt::HeapItemBytes(body->points), 52u);
+  for (u32 i = 0; i < 11; ++i) {
+    if (body->points[i] != made[i]) QT_FAIL("an entry moved in the grown array");
+  }
+  const SpringPoint* p = made[10];
+  QT_EXPECT_EQ(p->mass, 1.0f);
+  QT_EXPECT_EQ(p->damping, 0.0f);
+  QT_EXPECT_EQ(p->pinned, 0u);
+  const f32 words[12] = {p->position.x, p->position.y, p->position.z, p->position.w,
+                         p->velocity.x, p->velocity.y, p->velocity.z, p->velocity.w,
+                         p->force.x,    p->force.y,    p->force.z,    p->force.w};
+  const f32 want[12] = {1.0f, 2.0f, 3.0f, 4.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 1.0f};
+  for (u32 i = 0; i < 12; ++i) QT_EXPECT_EQ(words[i], want[i]);
+  made[11] = AddPoint(body, &at);
+  made[12] = AddPoint(body, &at);
+  QT_ASSERT_EQ(body->point_count, 13u);
+  // Room for one point record, none for the array of 16.
+  void* room = MemoryAllocate(sizeof(SpringPoint));
+  qt::FillHeap();
+  MemoryDeallocate_(room);
+  const u32 items = qt::HeapItemsInUse();
+  QT_EXPECT_EQ(AddPoint(body, &at), nullptr);
+  QT_EXPECT_EQ(body->point_count, 13u);
+  QT_EXPECT_EQ(body->point_capacity, 13u);
+  QT_EXPECT_EQ(qt::HeapItemsInUse(), items);
+  QT_EXPECT_EQ(body->points[12], made[12]);
+}
+
+QT_TEST(SpringBody, ANewPointIsFreeAndUndampedInUsedMemory) {
+  // The point's words are set, not left from the heap: a reused block of ones still gives a free,
+  // undamped point.
+  SpringBody* body = NewSpringBody(1);
+  void* used = MemoryAllocate(sizeof(SpringPoint));
+  memset(used, 0xFF, sizeof(SpringPoint));
+  MemoryDeallocate_(used);
+  const Vector4 at{0.0f, 0.0f, 0.0f, 1.0f};
+  SpringPoint* p = AddPoint(body, &at);
+  QT_ASSERT_EQ(static_cast<void*>(p), used);
+  QT_EXPECT_EQ(p->pinned, 0u);
+  QT_EXPECT_EQ(p->damping, 0.0f);
+}
+
+QT_TEST(SpringBody, ChainsOfTheBodyGrowInOrder) {
+  SpringBody* body = NewSpringBody(1);
+  SpringChain chains[11] = {};
+  for (SpringChain& c : chains) AppendSpringPoint(body, &c);
+  QT_EXPECT_EQ(body->chain_count, 11u);
+  QT_EXPECT_EQ(body->chain_capacity, 20u);
+  for (u32 i = 0; i < 11; ++i) {
+    if (body->chains[i] != &chains[i]) QT_FAIL("a chain moved in the grown array");
+  }
+}
+
+QT_TEST(SpringBody, AChainAlongASpan) {
+  // n + 1 points from the start along the span, each a 1/n of it further (the start's w kept), n
+  // links in order of rest |span| / n, stiffness 1000 and no damping; a chain's list is made
+  // empty of ten entries with the chain's class table.
+  SpringBody* body = NewSpringBody(1);
+  auto* chain = static_cast<SpringChain*>(MemoryAllocate(sizeof(SpringChain)));
+  InitSpringPointList(chain, 1, body);
+  QT_EXPECT_EQ(chain->table, qr::guest::kSpringChainMethods);
+  QT_EXPECT_EQ(chain->segments, 1u);
+  QT_EXPECT_EQ(chain->capacity, 10u);
+  QT_EXPECT_EQ(chain->growth, 10u);
+  QT_EXPECT_EQ(chain->first, body->points[0]);
+  QT_EXPECT_EQ(chain->last, body->points[1]);
+  QT_EXPECT_EQ(chain->links[0]->a, chain->first);
+  QT_EXPECT_EQ(chain->links[0]->b, chain->last);
+  SpringChain along{};
+  along.segments = 2;
+  along.growth = 10;
+  const Vector4 span{6.0f, 8.0f, -10.0f, 1.0f}, start{1.0f, 2.0f, 3.0f, 5.0f};
+  FUN_00190b90(&along, &span, &start, body);
+  QT_ASSERT_EQ(body->point_count, 5u);
+  QT_ASSERT_EQ(along.count, 2u);
+  const Vector4 want[3] = {{1.0f, 2.0f, 3.0f, 5.0f}, {4.0f, 6.0f, -2.0f, 5.0f}, {7.0f, 10.0f, -7.0f, 5.0f}};
+  for (u32 i = 0; i < 3; ++i) {
+    const Vector4& p = body->points[2 + i]->position;
+    if (p.x != want[i].x || p.y != want[i].y || p.z != want[i].z || p.w != want[i].w) QT_FAIL("a point of the chain");
+  }
+  QT_EXPECT_EQ(along.first, body->points[2]);
+  QT_EXPECT_EQ(along.last, body->points[4]);
+  const f32 rest = 7.0710678f;  // |(6, 8, -10)| / 2
+  for (u32 i = 0; i < 2; ++i) {
+    const SpringLink* l = along.links[i];
+    if (l->a != body->points[2 + i] || l->b != body->points[3 + i]) QT_FAIL("a link's ends");
+    if (gm::Abs(l->rest - rest) > 1e-5f || l->stiffness != 1000.0f || l->damping != 0.0f) QT_FAIL("a link's values");
+  }
+  // Every link takes the chain's stiffness and damping.
+  SetSpringPointVector(&along, 30.0f, 0.5f);
+  for (u32 i = 0; i < 2; ++i) {
+    if (along.links[i]->stiffness != 30.0f || along.links[i]->damping != 0.5f) QT_FAIL("a link's new values");
+  }
+}
+
+QT_TEST(SpringBody, ALinkRefusedByItsArrayGoesBack) {
+  // A chain whose full list cannot grow keeps no link, and the link record made for it is freed.
+  SpringBody* body = NewSpringBody(1);
+  SpringChain along{};
+  along.segments = 1;
+  along.growth = 1;
+  void* rooms[3] = {MemoryAllocate(sizeof(SpringPoint)), MemoryAllocate(sizeof(SpringPoint)),
+                    MemoryAllocate(sizeof(SpringLink))};
+  qt::FillHeap();
+  for (void* room : rooms) MemoryDeallocate_(room);
+  const u32 items = qt::HeapItemsInUse();
+  const Vector4 span{0.0f, -1.0f, 0.0f, 1.0f}, start{0.0f, 0.0f, 0.0f, 1.0f};
+  FUN_00190b90(&along, &span, &start, body);
+  QT_ASSERT_EQ(body->point_count, 2u);
+  QT_EXPECT_EQ(along.count, 0u);
+  QT_EXPECT_EQ(qt::HeapItemsInUse(), items + 2);
+}
+
+QT_TEST(SpringBody, PinningAndLayoutRestThePoints) {
+  // Pinned: the first point at the position's four words, still and unloaded; released: free,
+  // where it is and as fast. Laid out: every point on the segment, the rest of every link the
+  // step's length, each point at rest with p0's w.
+  SpringBody* body = NewSpringBody(1);
+  auto* chain = static_cast<SpringChain*>(MemoryAllocate(sizeof(SpringChain)));
+  InitSpringPointList(chain, 2, body);
+  SpringPoint* first = chain->first;
+  first->velocity = first->force = Vector4{7.0f, 7.0f, 7.0f, 7.0f};
+  const Vector4 pin{3.0f, 4.0f, 5.0f, 6.0f};
+  PinSpringAnchor(chain, &pin);
+  QT_EXPECT_EQ(first->pinned, 1u);
+  const f32 pinned[12] = {first->position.x, first->position.y, first->position.z, first->position.w,
+                          first->velocity.x, first->velocity.y, first->velocity.z, first->velocity.w,
+                          first->force.x,    first->force.y,    first->force.z,    first->force.w};
+  const f32 want_pinned[12] = {3.0f, 4.0f, 5.0f, 6.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 1.0f};
+  for (u32 i = 0; i < 12; ++i) QT_EXPECT_EQ(pinned[i], want_pinned[i]);
+  first->velocity.x = 2.0f;
+  PinSpringAnchor(chain, nullptr);
+  QT_EXPECT_EQ(first->pinned, 0u);
+  QT_EXPECT_EQ(first->position.x, 3.0f);
+  QT_EXPECT_EQ(first->velocity.x, 2.0f);
+  SpringChain none{};
+  PinSpringAnchor(&none, &pin);  // no first point: nothing
+  for (u32 i = 0; i < body->point_count; ++i) {
+    body->points[i]->velocity = body->points[i]->force = Vector4{7.0f, 7.0f, 7.0f, 7.0f};
+  }
+  const Vector4 p0{1.0f, 2.0f, 3.0f, 9.0f}, p1{7.0f, 10.0f, 3.0f, 1.0f};
+  LayOutSpringPoints(chain, &p0, &p1);
+  const Vector4 want[3] = {{1.0f, 2.0f, 3.0f, 9.0f}, {4.0f, 6.0f, 3.0f, 9.0f}, {7.0f, 10.0f, 3.0f, 9.0f}};
+  for (u32 i = 0; i < 3; ++i) {
+    const SpringPoint* p = body->points[i];
+    if (p->position.x != want[i].x || p->position.y != want[i].y || p->position.z != want[i].z ||
+        p->position.w != want[i].w) {
+      QT_FAIL("a laid-out point's position");
+    }
+    const Vector4* rest[2] = {&p->velocity, &p->force};
+    for (const Vector4* v : rest) {
+      if (v->x != 0.0f || v->y != 0.0f || v->z != 0.0f || v->w != 1.0f) QT_FAIL("a laid-out point not at rest");
+    }
+  }
+  for (u32 i = 0; i < 2; ++i) QT_EXPECT_EQ(chain->links[i]->rest, 5.0f);
 }
