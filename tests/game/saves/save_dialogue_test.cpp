@@ -22,6 +22,14 @@ namespace {
 
 using namespace save_code_word;
 
+// Fails the test naming the table's row ("row 07").
+void FailRow(u32 row) {
+  char label[] = "row 00";
+  label[4] = static_cast<char>('0' + row / 10 % 10);
+  label[5] = static_cast<char>('0' + row % 10);
+  QT_FAIL(label);
+}
+
 struct Dialogue {
   SaveManager* manager;
   PadSaveCode* pad;
@@ -489,10 +497,7 @@ void TakeAnswerCase(Dialogue& d, const AnswerCase& c, u32 row) {
             ((d.code->second & kSecondEnded) != 0) == (c.ended != 0) && !Completed(d.code);
   }
   if (!right) {
-    char label[] = "row 00";
-    label[4] = static_cast<char>('0' + row / 10);
-    label[5] = static_cast<char>('0' + row % 10);
-    QT_FAIL(label);
+    FailRow(row);
   }
 }
 
@@ -587,10 +592,7 @@ void ReactTo(Dialogue& d, const DoneCase& c, u32 row) {
             Completed(d.code) == ((c.ended & 2u) != 0);
   }
   if (!right) {
-    char label[] = "row 00";
-    label[4] = static_cast<char>('0' + row / 10);
-    label[5] = static_cast<char>('0' + row % 10);
-    QT_FAIL(label);
+    FailRow(row);
   }
 }
 
@@ -760,10 +762,7 @@ QT_TEST(SaveDialogue, AFailedKindInEachType) {
       right = right && SaveCodeType(d.code) == c.type;
     }
     if (!right) {
-      char label[] = "row 00";
-      label[4] = static_cast<char>('0' + i / 10);
-      label[5] = static_cast<char>('0' + i % 10);
-      QT_FAIL(label);
+      FailRow(i);
     }
   }
 }
