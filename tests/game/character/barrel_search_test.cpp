@@ -56,12 +56,25 @@ InstanceContext* Place(Search& s, Vector4 at, u32 kinds) {
   qt::PlaceWorldInstance(s.chunk, c, kinds);
   return c;
 }
+// Turns the searching character a quarter turn about y, to face +x.
+void TurnToPlusX(Search& s) {
+  ObjectPlace* place = s.o.context->place;
+  place->rotation = Vector4{0.0f, 0.70710677f, 0.0f, 0.70710677f};
+  place->flags |= kPlaceRotationNewer;
+}
 InstanceContext* Target(const Search& s) { return static_cast<InstanceContext*>(HolderTarget(&s.b->target)); }
 void Run(Search& s, s32 now) {
   TimeClock clock{1, now, 300};
   FUN_0015d1c0(s.b, &clock, s.o.context, nullptr);
 }
 s32 Score(u32 n) { return GuestPointer<s32>(qr::guest::kCharacterSortedSlots)[2 * n + 1]; }
+// One candidate holding a node of class 13 at `at`, searched at time 100: it is the target, and
+// its score is `score` or one below.
+void ExpectTargetScored(Search& s, Vector4 at, s32 score, const char* label) {
+  InstanceContext* u = Place(s, at, 1u << 13);
+  Run(s, 100);
+  if (Target(s) != u || Score(0) > score || Score(0) < score - 1) QT_FAIL(label);
+}
 
 template <u32 kClass>
 u32 ClassOf(GameNode*) {
@@ -493,14 +506,8 @@ QT_TEST(BarrelSearch, TheSideComponentTakesTheWholeFirstRow) {
   };
   for (const Case& c : cases) {
     Search s = NewSearch();
-    if (c.turned) {
-      ObjectPlace* place = s.o.context->place;
-      place->rotation = Vector4{0.0f, 0.70710677f, 0.0f, 0.70710677f};
-      place->flags |= kPlaceRotationNewer;
-    }
-    InstanceContext* u = Place(s, c.at, 1u << 13);
-    Run(s, 100);
-    if (Target(s) != u || Score(0) > c.score || Score(0) < c.score - 1) QT_FAIL(c.label);
+    if (c.turned) TurnToPlusX(s);
+    ExpectTargetScored(s, c.at, c.score, c.label);
   }
 }
 
@@ -573,14 +580,8 @@ QT_TEST(BarrelSearch, TheOffsetMovesTheCentre) {
   for (const Case& c : cases) {
     Search s = NewSearch();
     s.b->offset = Vector4{1.0f, 2.0f, 6.0f, 1.0f};
-    if (c.turned) {
-      ObjectPlace* place = s.o.context->place;
-      place->rotation = Vector4{0.0f, 0.70710677f, 0.0f, 0.70710677f};
-      place->flags |= kPlaceRotationNewer;
-    }
-    InstanceContext* u = Place(s, c.at, 1u << 13);
-    Run(s, 100);
-    if (Target(s) != u || Score(0) > c.score || Score(0) < c.score - 1) QT_FAIL(c.label);
+    if (c.turned) TurnToPlusX(s);
+    ExpectTargetScored(s, c.at, c.score, c.label);
   }
 }
 
