@@ -42,6 +42,18 @@ void TurnQuarter(InstanceContext* c) {
   c->place->flags |= kPlaceRotationNewer;
 }
 
+// The agent carried by a support at (10, 5, 20), its box from (-2, 0, -4) to (2, 1, 4), turned a
+// quarter about y or not.
+void CarryOnSupport(PacketScene& s, bool turned) {
+  InstanceContext* support = qt::NewPlacedContext(nullptr, 10, 5, 20);
+  if (turned) TurnQuarter(support);
+  f32* box = GuestPointer<f32>(GuestAddress(support) + 96);  // minimum, then maximum
+  const f32 corners[8] = {-2, 0, -4, 1, 2, 1, 4, 1};
+  for (u32 i = 0; i < 8; ++i) box[i] = corners[i];
+  s.agent->rigid_body = qt::NewRecord<ObjectRigidBody>();
+  s.agent->rigid_body->carrier = support;
+}
+
 void ExpectPoint(const Vector4& v, f32 x, f32 y, f32 z) {
   QT_EXPECT_NEAR(v.x, x, 1e-5f);
   QT_EXPECT_NEAR(v.y, y, 1e-5f);
@@ -87,12 +99,7 @@ QT_TEST(PacketTargets, MotionTargetsByMode) {
     InstanceContext* other = qt::NewPlacedContext(nullptr, 20, 0, 0);
     TurnQuarter(other);
     if (row.support) {
-      InstanceContext* support = qt::NewPlacedContext(nullptr, 10, 5, 20);
-      f32* box = GuestPointer<f32>(GuestAddress(support) + 96);  // minimum, then maximum
-      const f32 corners[8] = {-2, 0, -4, 1, 2, 1, 4, 1};
-      for (u32 i = 0; i < 8; ++i) box[i] = corners[i];
-      s.agent->rigid_body = qt::NewRecord<ObjectRigidBody>();
-      s.agent->rigid_body->carrier = support;
+      CarryOnSupport(s, false);
     }
     s.r->packet = row.packet.Build();
     PacketMoveRecord* m = NewMove(s);
@@ -126,13 +133,7 @@ QT_TEST(PacketTargets, MotionTargetsByMode) {
     } else {
       s.agent->prototype.current_placement = nullptr;
     }
-    InstanceContext* support = qt::NewPlacedContext(nullptr, 10, 5, 20);
-    TurnQuarter(support);
-    f32* box = GuestPointer<f32>(GuestAddress(support) + 96);
-    const f32 corners[8] = {-2, 0, -4, 1, 2, 1, 4, 1};
-    for (u32 i = 0; i < 8; ++i) box[i] = corners[i];
-    s.agent->rigid_body = qt::NewRecord<ObjectRigidBody>();
-    s.agent->rigid_body->carrier = support;
+    CarryOnSupport(s, true);
     s.r->packet = row.packet.Build();
     PacketMoveRecord* m = NewMove(s);
     m->target = Vector4{5, 5, 5, 0};
