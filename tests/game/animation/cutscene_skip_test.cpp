@@ -3,6 +3,7 @@
 // skip table.
 #include "game/animation/animation_player.h"
 #include "game/animation/joint_nodes.h"
+#include "game/core/object_place.h"
 #include "game/cutscenes/cutscene_player.h"
 #include "game/cutscenes/cutscene_skip_state.h"
 #include "game/flow/cutscene_skip_hooks.h"
@@ -427,4 +428,166 @@ QT_TEST(CutsceneSkipHooks, GatherChunkNodesTakesTheAgentsThatMove) {
   qr::guest::NodeClassOrder()[23] = 1;
   GatherChunkNodes(chunk);
   QT_EXPECT_EQ(table.count, 2u);
+}
+
+// With a clock of eight units a second every step of the base slot's time is exact: the answer is
+// the time left in whole units plus one, 1 for a player at its end.
+QT_TEST(CutsceneSkipHooks, AnimationLeftIsTheBaseTimePlusOne) {
+  qr::guest::TicksToTime() = 8.0f;
+  qr::guest::TimeToTicks() = 0.125f;
+  auto* player = qt::NewRecord<AnimationPlayer>();
+  auto* list = qt::NewRecord<JointAnimationList>();
+  auto* root = qt::NewRecord<JointNode>();
+  auto* animator = qt::NewRecord<OgiAnimator>();
+  list->joints = GuestAddress(player);
+  root->animations = GuestAddress(list);
+  animator->root = GuestAddress(root);
+  GameNode* node = qt::NewKitNode(qt::NewBlock(40), 40, qt::DefaultNodeClass(16, &AnimationNodeClass).address());
+  *GuestPointer<u32>(GuestAddress(node) + 36) = GuestAddress(animator);
+  InstanceContext* c = Context();
+  qt::AddNodeToContext(c, node);
+  struct Case {
+    s32 length, elapsed, left;
+  } cases[] = {{800, 0, 801}, {800, 200, 601}, {0, 0, 1}};
+  for (const Case& k : cases) {
+    *player = AnimationPlayer{};
+    player->length = k.length;
+    player->elapsed = k.elapsed;
+    QT_EXPECT_EQ(AnimationLeft(c, 0), k.left);
+  }
+  qr::guest::TicksToTime() = 9000.0f;
+  qr::guest::TimeToTicks() = 1.0f / 9000.0f;
+}
+
+// A near wait measures the places as their matrices last put them: a translation newer than the
+// position counts, on either side.
+QT_TEST(CutsceneSkipHooks, NearWaitsMeasureTheNewerTranslation) {
+  struct Case {
+    const char* label;
+    bool first_newer, second_newer;
+  } cases[] = {{"the agent's", true, false}, {"the target's", false, true}, {"both", true, true}};
+  for (const Case& c : cases) {
+    InstanceNodeType0* agent = qt::NewBehaviourAgent();
+    InstanceContext* target = Context();
+    ObjectPlace* places[2] = {agent->prototype.base.owner->place, target->place};
+    const bool newer[2] = {c.first_newer, c.second_newer};
+    for (u32 i = 0; i < 2; ++i) {
+      // Where the place now stands: 0 and 3 along x, 9 apart squared; its stale position 100.
+      const f32 x = i == 0 ? 0.0f : 3.0f;
+      places[i]->position = Vector4{newer[i] ? 100.0f : x, 0, 0, 1};
+      places[i]->matrix.m[12] = x;
+      places[i]->matrix.m[13] = 0.0f;
+      places[i]->matrix.m[14] = 0.0f;
+      places[i]->matrix.m[15] = 1.0f;
+      places[i]->flags = newer[i] ? kPlaceTranslationNewer : 0;
+    }
+    u8 condition[12] = {};
+    condition[2] = 1;
+    *reinterpret_cast<f32*>(condition + 8) = 10.0f;
+    const NearWait wait{GuestAddress(agent), GuestAddress(condition), At(target), 0};
+    if (!NearWaitPasses(&wait)) QT_FAIL(c.label);
+  }
+}
+
+namespace {
+// A loaded chunk whose only listed class is 1, gathered in an order of that class alone, with the
+// gathered table empty.
+ChunkData* GatheredChunk() {
+  ChunkData* chunk = qt::NewTestChunk();
+  chunk->flags = (chunk->flags & ~kChunkStateMask) | kChunkShown << kChunkStateShift;
+  chunk->update_mask = 1u << 1;
+  qr::guest::NodeClassOrderLength() = 1;
+  qr::guest::NodeClassOrder()[0] = 1;
+  SkipChunkNodes().count = 0;
+  return chunk;
+}
+
+// A moving agent in `chunk`, not yet one of the skip's agents.
+InstanceNodeType0* MovingAgentIn(ChunkData* chunk) {
+  InstanceNodeType0* agent = qt::NewBehaviourAgent();
+  agent->prototype.base.table = qr::guest::kInstanceNodeType0Methods;
+  agent->prototype.flags |= 1u << 3;
+  qt::PlaceInChunk(agent->prototype.base.owner, chunk);
+  return agent;
+}
+
+bool Gathered(const InstanceNodeType0* agent) {
+  const ChunkNodeTable& table = SkipChunkNodes();
+  for (u32 e = 0; e < table.count; ++e) {
+    if (table.entries[e].node == GuestAddress(agent)) return true;
+  }
+  return false;
+}
+}  // namespace
+
+// An agent with a body moves under the skip only while every moving body is an agent's, its body
+// is awake and it is not asleep on its chunk's dormant list; the other bits of the body's byte +24
+// and of the context's flags do not count.
+QT_TEST(CutsceneSkipHooks, GatherChunkNodesKeepsAwakeBodies) {
+  struct Case {
+    const char* label;
+    bool dynamic_body;
+    u8 body_bits;    // its byte +24
+    u32 context_bits;  // or-ed into the context's flags
+    bool kept;
+  } cases[] = {{"awake", true, 0xF7, 2, true},
+               {"its body asleep", true, 1u << 3, 2, false},
+               {"no body under it", false, 0, 2, false},
+               {"asleep on the dormant list", true, 0xF7, 3, false}};
+  ChunkData* chunk = GatheredChunk();
+  InstanceNodeType0* agents[4];
+  qt::RecordCutscene(nullptr);
+  for (u32 i = 0; i < 4; ++i) {
+    const Case& c = cases[i];
+    agents[i] = MovingAgentIn(chunk);
+    agents[i]->rigid_body = qt::NewRecord<ObjectRigidBody>();
+    if (c.dynamic_body) {
+      u8* body = qt::NewBlock(32);
+      body[24] = c.body_bits;
+      agents[i]->rigid_body->dynamic_body = GuestAddress(body);
+    }
+    agents[i]->prototype.base.owner->flags |= c.context_bits;
+    InstanceContext* owner = agents[i]->prototype.base.owner;
+    if (i == 0) qt::RecordCutscene(owner);
+    else AddSkipAgent(GuestAddress(owner));
+  }
+  SkipState().bodies_are_agents = 1;
+  GatherChunkNodes(chunk);
+  for (u32 i = 0; i < 4; ++i) {
+    if (Gathered(agents[i]) != cases[i].kept) QT_FAIL(cases[i].label);
+  }
+  SkipState().bodies_are_agents = 0;
+}
+
+// An agent node that is none of the skip's agents is taken when its controller list is a group
+// (byte +0 is 1) whose leader (its word +1648) is one.
+QT_TEST(CutsceneSkipHooks, GatherChunkNodesTakesTheNodesAnAgentLeads) {
+  struct Case {
+    const char* label;
+    bool list;
+    u8 kind;
+    bool agent_leads;
+    bool taken;
+  } cases[] = {{"led by an agent", true, 1, true, true},
+               {"led by another", true, 1, false, false},
+               {"a list of another kind", true, 2, true, false},
+               {"no controller list", false, 1, true, false}};
+  ChunkData* chunk = GatheredChunk();
+  InstanceContext* leader = Context();  // in no chunk: never gathered itself
+  InstanceContext* other = Context();
+  qt::RecordCutscene(leader);
+  InstanceNodeType0* agents[4];
+  for (u32 i = 0; i < 4; ++i) {
+    const Case& c = cases[i];
+    agents[i] = MovingAgentIn(chunk);
+    if (!c.list) continue;
+    u8* list = qt::NewBlock(1652);
+    list[0] = c.kind;
+    *reinterpret_cast<u32*>(list + 1648) = At(c.agent_leads ? leader : other);
+    agents[i]->controller_list = GuestAddress(list);
+  }
+  GatherChunkNodes(chunk);
+  for (u32 i = 0; i < 4; ++i) {
+    if (Gathered(agents[i]) != cases[i].taken) QT_FAIL(cases[i].label);
+  }
 }
