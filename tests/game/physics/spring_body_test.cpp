@@ -210,6 +210,10 @@ QT_TEST(SpringBody, PointIntegration) {
     Vector4 moved, velocity;
   };
   const Vector4 none{0.0f, 0.0f, 0.0f, 1.0f};
+  // A normal is taken unless its x, y and z are all at most 5e-5 in magnitude (three of them still
+  // have a square length that would remove a component).
+  const f32 still = __builtin_bit_cast(f32, 0x3851B717u);       // 5e-5
+  const f32 over_still = __builtin_bit_cast(f32, 0x3851B718u);  // the next float up
   const Case cases[] = {
       {"undamped", 0.0f, none, {1.0f, 1.75f, 2.5f, 1.0f}, {2.0f, 3.5f, 5.0f, 1.0f}},
       {"damping 1: half kept", 1.0f, none, {1.0f, 1.75f, 2.5f, 1.0f}, {1.0f, 1.75f, 2.5f, 1.0f}},
@@ -217,6 +221,8 @@ QT_TEST(SpringBody, PointIntegration) {
       {"damping 3: stopped", 3.0f, none, {1.0f, 1.75f, 2.5f, 1.0f}, {0.0f, 0.0f, 0.0f, 1.0f}},
       {"a normal along y", 0.0f, {0.0f, 1.0f, 0.0f, 1.0f}, {1.0f, 0.0f, 2.5f, 1.0f}, {2.0f, 0.0f, 5.0f, 1.0f}},
       {"a normal of length 2", 0.0f, {0.0f, 0.0f, 2.0f, 1.0f}, {1.0f, 1.75f, 0.0f, 1.0f}, {2.0f, 3.5f, 0.0f, 1.0f}},
+      {"a normal of 5e-5 each way: none", 0.0f, {still, -still, still, 1.0f}, {1.0f, 1.75f, 2.5f, 1.0f}, {2.0f, 3.5f, 5.0f, 1.0f}},
+      {"a normal a float over 5e-5 along x", 0.0f, {over_still, 0.0f, 0.0f, 1.0f}, {0.0f, 1.75f, 2.5f, 1.0f}, {0.0f, 3.5f, 5.0f, 1.0f}},
   };
   for (const Case& c : cases) {
     SpringBody* body = NewSpringBody(1);
@@ -496,4 +502,37 @@ QT_TEST(SpringBody, PinningAndLayoutRestThePoints) {
     }
   }
   for (u32 i = 0; i < 2; ++i) QT_EXPECT_EQ(chain->links[i]->rest, 5.0f);
+}
+
+QT_TEST(SpringBody, AListsDestructorFreesItsLinks) {
+  // Both list destructors put back the base list class table, free the links of the count (not a
+  // stale word past it) and the array, and the list itself when flag bit 0 is set.
+  using Destructor = void (*)(SpringChain*, u32);
+  struct Case {
+    const char* label;
+    Destructor destroy;
+    u32 flags;
+    bool freed;
+  };
+  const Case cases[] = {
+      {"chain, flags 0", &FUN_00191b90, 0u, false}, {"chain, flags 1", &FUN_00191b90, 1u, true},
+      {"chain, flags 2", &FUN_00191b90, 2u, false}, {"chain, flags 3", &FUN_00191b90, 3u, true},
+      {"base list, flags 0", &FUN_0018f7d8, 0u, false}, {"base list, flags 1", &FUN_0018f7d8, 1u, true},
+      {"base list, flags 2", &FUN_0018f7d8, 2u, false}, {"base list, flags 3", &FUN_0018f7d8, 3u, true},
+  };
+  for (const Case& c : cases) {
+    SpringBody* body = NewSpringBody(1);
+    void* stale = MemoryAllocate(sizeof(SpringLink));  // live, but none of the chain's
+    auto* chain = static_cast<SpringChain*>(MemoryAllocate(sizeof(SpringChain)));
+    InitSpringPointList(chain, 2, body);
+    chain->links[chain->count] = static_cast<SpringLink*>(stale);
+    const u32 items = qt::HeapItemsInUse();
+    c.destroy(chain, c.flags);
+    if (qt::HeapItemsInUse() != items - 3u - (c.freed ? 1u : 0u)) QT_FAIL(c.label);
+    if (!c.freed) {
+      if (chain->table != qr::guest::kSpringListBaseMethods) QT_FAIL(c.label);
+      MemoryDeallocate_(chain);
+    }
+    MemoryDeallocate_(stale);
+  }
 }
