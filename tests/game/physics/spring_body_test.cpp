@@ -484,24 +484,57 @@ QT_TEST(SpringBody, PinningAndLayoutRestThePoints) {
   QT_EXPECT_EQ(first->velocity.x, 2.0f);
   SpringChain none{};
   PinSpringAnchor(&none, &pin);  // no first point: nothing
-  for (u32 i = 0; i < body->point_count; ++i) {
-    body->points[i]->velocity = body->points[i]->force = Vector4{7.0f, 7.0f, 7.0f, 7.0f};
-  }
-  const Vector4 p0{1.0f, 2.0f, 3.0f, 9.0f}, p1{7.0f, 10.0f, 3.0f, 1.0f};
-  LayOutSpringPoints(chain, &p0, &p1);
-  const Vector4 want[3] = {{1.0f, 2.0f, 3.0f, 9.0f}, {4.0f, 6.0f, 3.0f, 9.0f}, {7.0f, 10.0f, 3.0f, 9.0f}};
-  for (u32 i = 0; i < 3; ++i) {
-    const SpringPoint* p = body->points[i];
-    if (p->position.x != want[i].x || p->position.y != want[i].y || p->position.z != want[i].z ||
-        p->position.w != want[i].w) {
-      QT_FAIL("a laid-out point's position");
+  struct Layout {
+    const char* label;
+    Vector4 p0, p1;
+    Vector4 want[3];
+    f32 rest;
+  };
+  const Layout layouts[] = {
+      {"across x and y", {1.0f, 2.0f, 3.0f, 9.0f}, {7.0f, 10.0f, 3.0f, 1.0f},
+       {{1.0f, 2.0f, 3.0f, 9.0f}, {4.0f, 6.0f, 3.0f, 9.0f}, {7.0f, 10.0f, 3.0f, 9.0f}}, 5.0f},
+      {"down z", {1.0f, 2.0f, 15.0f, 2.0f}, {5.0f, 8.0f, 3.0f, 1.0f},
+       {{1.0f, 2.0f, 15.0f, 2.0f}, {3.0f, 5.0f, 9.0f, 2.0f}, {5.0f, 8.0f, 3.0f, 2.0f}}, 7.0f},
+  };
+  for (const Layout& l : layouts) {
+    for (u32 i = 0; i < body->point_count; ++i) {
+      body->points[i]->velocity = body->points[i]->force = Vector4{7.0f, 7.0f, 7.0f, 7.0f};
     }
-    const Vector4* rest[2] = {&p->velocity, &p->force};
-    for (const Vector4* v : rest) {
-      if (v->x != 0.0f || v->y != 0.0f || v->z != 0.0f || v->w != 1.0f) QT_FAIL("a laid-out point not at rest");
+    LayOutSpringPoints(chain, &l.p0, &l.p1);
+    for (u32 i = 0; i < 3; ++i) {
+      const SpringPoint* p = body->points[i];
+      if (p->position.x != l.want[i].x || p->position.y != l.want[i].y ||
+          p->position.z != l.want[i].z || p->position.w != l.want[i].w) {
+        QT_FAIL(l.label);  // a laid-out point's position
+      }
+      const Vector4* rest[2] = {&p->velocity, &p->force};
+      for (const Vector4* v : rest) {
+        if (v->x != 0.0f || v->y != 0.0f || v->z != 0.0f || v->w != 1.0f) QT_FAIL(l.label);  // not at rest
+      }
+    }
+    for (u32 i = 0; i < 2; ++i) {
+      if (chain->links[i]->rest != l.rest) QT_FAIL(l.label);
     }
   }
-  for (u32 i = 0; i < 2; ++i) QT_EXPECT_EQ(chain->links[i]->rest, 5.0f);
+}
+
+QT_TEST(SpringBody, AHangingChainAndTheBodysDamping) {
+  // A chain made without a span hangs from the origin one unit down, each of its n + 1 points 1/n
+  // lower than the last, at w 1; the body's damping reaches every point, the first one included.
+  SpringBody* body = NewSpringBody(1);
+  auto* chain = static_cast<SpringChain*>(MemoryAllocate(sizeof(SpringChain)));
+  InitSpringPointList(chain, 4, body);
+  QT_ASSERT_EQ(body->point_count, 5u);
+  for (u32 i = 0; i < 5; ++i) {
+    const Vector4& p = body->points[i]->position;
+    if (p.x != 0.0f || p.y != -0.25f * static_cast<f32>(i) || p.z != 0.0f || p.w != 1.0f) {
+      QT_FAIL("a point of the hanging chain");
+    }
+  }
+  SetSpringLinkValue(body, 0.25f);
+  for (u32 i = 0; i < 5; ++i) {
+    if (body->points[i]->damping != 0.25f) QT_FAIL("a point the body's damping missed");
+  }
 }
 
 QT_TEST(SpringBody, AListsDestructorFreesItsLinks) {
