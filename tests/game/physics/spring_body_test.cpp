@@ -210,6 +210,10 @@ QT_TEST(SpringBody, PointIntegration) {
     Vector4 moved, velocity;
   };
   const Vector4 none{0.0f, 0.0f, 0.0f, 1.0f};
+  // A normal is taken unless its x, y and z are all at most 5e-5 in magnitude (three of them still
+  // have a square length that would remove a component).
+  const f32 still = __builtin_bit_cast(f32, 0x3851B717u);       // 5e-5
+  const f32 over_still = __builtin_bit_cast(f32, 0x3851B718u);  // the next float up
   const Case cases[] = {
       {"undamped", 0.0f, none, {1.0f, 1.75f, 2.5f, 1.0f}, {2.0f, 3.5f, 5.0f, 1.0f}},
       {"damping 1: half kept", 1.0f, none, {1.0f, 1.75f, 2.5f, 1.0f}, {1.0f, 1.75f, 2.5f, 1.0f}},
@@ -217,6 +221,8 @@ QT_TEST(SpringBody, PointIntegration) {
       {"damping 3: stopped", 3.0f, none, {1.0f, 1.75f, 2.5f, 1.0f}, {0.0f, 0.0f, 0.0f, 1.0f}},
       {"a normal along y", 0.0f, {0.0f, 1.0f, 0.0f, 1.0f}, {1.0f, 0.0f, 2.5f, 1.0f}, {2.0f, 0.0f, 5.0f, 1.0f}},
       {"a normal of length 2", 0.0f, {0.0f, 0.0f, 2.0f, 1.0f}, {1.0f, 1.75f, 0.0f, 1.0f}, {2.0f, 3.5f, 0.0f, 1.0f}},
+      {"a normal of 5e-5 each way: none", 0.0f, {still, -still, still, 1.0f}, {1.0f, 1.75f, 2.5f, 1.0f}, {2.0f, 3.5f, 5.0f, 1.0f}},
+      {"a normal a float over 5e-5 along x", 0.0f, {over_still, 0.0f, 0.0f, 1.0f}, {0.0f, 1.75f, 2.5f, 1.0f}, {0.0f, 3.5f, 5.0f, 1.0f}},
   };
   for (const Case& c : cases) {
     SpringBody* body = NewSpringBody(1);
@@ -478,22 +484,88 @@ QT_TEST(SpringBody, PinningAndLayoutRestThePoints) {
   QT_EXPECT_EQ(first->velocity.x, 2.0f);
   SpringChain none{};
   PinSpringAnchor(&none, &pin);  // no first point: nothing
-  for (u32 i = 0; i < body->point_count; ++i) {
-    body->points[i]->velocity = body->points[i]->force = Vector4{7.0f, 7.0f, 7.0f, 7.0f};
-  }
-  const Vector4 p0{1.0f, 2.0f, 3.0f, 9.0f}, p1{7.0f, 10.0f, 3.0f, 1.0f};
-  LayOutSpringPoints(chain, &p0, &p1);
-  const Vector4 want[3] = {{1.0f, 2.0f, 3.0f, 9.0f}, {4.0f, 6.0f, 3.0f, 9.0f}, {7.0f, 10.0f, 3.0f, 9.0f}};
-  for (u32 i = 0; i < 3; ++i) {
-    const SpringPoint* p = body->points[i];
-    if (p->position.x != want[i].x || p->position.y != want[i].y || p->position.z != want[i].z ||
-        p->position.w != want[i].w) {
-      QT_FAIL("a laid-out point's position");
+  struct Layout {
+    const char* label;
+    Vector4 p0, p1;
+    Vector4 want[3];
+    f32 rest;
+  };
+  const Layout layouts[] = {
+      {"across x and y", {1.0f, 2.0f, 3.0f, 9.0f}, {7.0f, 10.0f, 3.0f, 1.0f},
+       {{1.0f, 2.0f, 3.0f, 9.0f}, {4.0f, 6.0f, 3.0f, 9.0f}, {7.0f, 10.0f, 3.0f, 9.0f}}, 5.0f},
+      {"down z", {1.0f, 2.0f, 15.0f, 2.0f}, {5.0f, 8.0f, 3.0f, 1.0f},
+       {{1.0f, 2.0f, 15.0f, 2.0f}, {3.0f, 5.0f, 9.0f, 2.0f}, {5.0f, 8.0f, 3.0f, 2.0f}}, 7.0f},
+  };
+  for (const Layout& l : layouts) {
+    for (u32 i = 0; i < body->point_count; ++i) {
+      body->points[i]->velocity = body->points[i]->force = Vector4{7.0f, 7.0f, 7.0f, 7.0f};
     }
-    const Vector4* rest[2] = {&p->velocity, &p->force};
-    for (const Vector4* v : rest) {
-      if (v->x != 0.0f || v->y != 0.0f || v->z != 0.0f || v->w != 1.0f) QT_FAIL("a laid-out point not at rest");
+    LayOutSpringPoints(chain, &l.p0, &l.p1);
+    for (u32 i = 0; i < 3; ++i) {
+      const SpringPoint* p = body->points[i];
+      if (p->position.x != l.want[i].x || p->position.y != l.want[i].y ||
+          p->position.z != l.want[i].z || p->position.w != l.want[i].w) {
+        QT_FAIL(l.label);  // a laid-out point's position
+      }
+      const Vector4* rest[2] = {&p->velocity, &p->force};
+      for (const Vector4* v : rest) {
+        if (v->x != 0.0f || v->y != 0.0f || v->z != 0.0f || v->w != 1.0f) QT_FAIL(l.label);  // not at rest
+      }
+    }
+    for (u32 i = 0; i < 2; ++i) {
+      if (chain->links[i]->rest != l.rest) QT_FAIL(l.label);
     }
   }
-  for (u32 i = 0; i < 2; ++i) QT_EXPECT_EQ(chain->links[i]->rest, 5.0f);
+}
+
+QT_TEST(SpringBody, AHangingChainAndTheBodysDamping) {
+  // A chain made without a span hangs from the origin one unit down, each of its n + 1 points 1/n
+  // lower than the last, at w 1; the body's damping reaches every point, the first one included.
+  SpringBody* body = NewSpringBody(1);
+  auto* chain = static_cast<SpringChain*>(MemoryAllocate(sizeof(SpringChain)));
+  InitSpringPointList(chain, 4, body);
+  QT_ASSERT_EQ(body->point_count, 5u);
+  for (u32 i = 0; i < 5; ++i) {
+    const Vector4& p = body->points[i]->position;
+    if (p.x != 0.0f || p.y != -0.25f * static_cast<f32>(i) || p.z != 0.0f || p.w != 1.0f) {
+      QT_FAIL("a point of the hanging chain");
+    }
+  }
+  SetSpringLinkValue(body, 0.25f);
+  for (u32 i = 0; i < 5; ++i) {
+    if (body->points[i]->damping != 0.25f) QT_FAIL("a point the body's damping missed");
+  }
+}
+
+QT_TEST(SpringBody, AListsDestructorFreesItsLinks) {
+  // Both list destructors put back the base list class table, free the links of the count (not a
+  // stale word past it) and the array, and the list itself when flag bit 0 is set.
+  using Destructor = void (*)(SpringChain*, u32);
+  struct Case {
+    const char* label;
+    Destructor destroy;
+    u32 flags;
+    bool freed;
+  };
+  const Case cases[] = {
+      {"chain, flags 0", &FUN_00191b90, 0u, false}, {"chain, flags 1", &FUN_00191b90, 1u, true},
+      {"chain, flags 2", &FUN_00191b90, 2u, false}, {"chain, flags 3", &FUN_00191b90, 3u, true},
+      {"base list, flags 0", &FUN_0018f7d8, 0u, false}, {"base list, flags 1", &FUN_0018f7d8, 1u, true},
+      {"base list, flags 2", &FUN_0018f7d8, 2u, false}, {"base list, flags 3", &FUN_0018f7d8, 3u, true},
+  };
+  for (const Case& c : cases) {
+    SpringBody* body = NewSpringBody(1);
+    void* stale = MemoryAllocate(sizeof(SpringLink));  // live, but none of the chain's
+    auto* chain = static_cast<SpringChain*>(MemoryAllocate(sizeof(SpringChain)));
+    InitSpringPointList(chain, 2, body);
+    chain->links[chain->count] = static_cast<SpringLink*>(stale);
+    const u32 items = qt::HeapItemsInUse();
+    c.destroy(chain, c.flags);
+    if (qt::HeapItemsInUse() != items - 3u - (c.freed ? 1u : 0u)) QT_FAIL(c.label);
+    if (!c.freed) {
+      if (chain->table != qr::guest::kSpringListBaseMethods) QT_FAIL(c.label);
+      MemoryDeallocate_(chain);
+    }
+    MemoryDeallocate_(stale);
+  }
 }
