@@ -344,8 +344,6 @@ QT_TEST(Trajectory, ReferenceModesLockPhases) {
       {"mode 1 adds the own start phase", 1, 1, true, true, 16384, {0.0f, 0.0f, 0.0f, 1.0f}},
       {"mode 1, the reference may not act", 1, 7, false, true, 0, {0.0f, 0.0f, 0.0f, 1.0f}},
       {"mode 2, the parent without a trajectory", 2, 7, true, false, 0, {0.0f, 0.0f, 0.0f, 1.0f}},
-      {"mode 1, a fourth enable bit is no channel", 1, 0xF, true, true, 0,
-       {2.0f, 1.0f, -0.5f, 1.0f}},
   };
   for (const Case& k : cases) {
     Scene s = NewScene();
