@@ -1,18 +1,20 @@
 // The trajectory: starting blocks on it (what a block inherits, the cycle's phases, the start pose
-// of an attached instance), the cycle controller's outputs by frame mode, fade-out and ramp-in, the
-// stuck-track reset, the body kinds' stuck count, the node operations that start blocks once, and
-// the stop and the record's destructor.
+// from the place's newer form or an attached instance's link), the cycle controller's outputs by
+// frame mode, the phase lock, fade-out and ramp-in, the stuck-track reset, the body kinds' stuck
+// count, the node operations that start blocks once, and the stop and the record's destructor.
 #include "game/agents/trajectory.h"
 
 #include "game/agents/agent_body.h"
 #include "game/agents/focus.h"
 #include "game/agents/motion_block.h"
+#include "game/agents/node_effects.h"
 #include "game/agents/object_node_parts.h"
 #include "game/agents/place_sync.h"
 #include "game/agents/packet_node.h"
 #include "game/agents/steering.h"
 #include "game/agents/wobble.h"
 #include "game/core/clock.h"
+#include "game/core/math/matrix.h"
 #include "game/core/object_place.h"
 #include "game/guest_map.h"
 #include "game/instances/instance_context.h"
@@ -177,6 +179,84 @@ QT_TEST(Trajectory, StartPose) {
   QT_EXPECT_EQ(k.t->pose.position.x, 9.0f);
 }
 
+namespace {
+
+bool SameVector(const Vector4& a, const Vector4& b) {
+  return Near(a.x, b.x) && Near(a.y, b.y) && Near(a.z, b.z) && Near(a.w, b.w);
+}
+
+}  // namespace
+
+// The start and the stuck-track reset read the place with its newer form taken first: the
+// translation row over a stale position, the matrix's rotation over a stale quaternion. The place
+// holds (1, 2, 3) turned a quarter about y, its matrix (4, 5, 6) turned a quarter about x.
+QT_TEST(Trajectory, StartPoseTakesTheNewerPlace) {
+  const f32 h = 0.70710677f;
+  struct Case {
+    const char* label;
+    u64 newer;  // the place's staleness bits
+    Vector4 position;
+    Vector4 rotation;
+  };
+  const Case cases[] = {
+      {"the place as set", kPlacePositionNewer | kPlaceRotationNewer, {1.0f, 2.0f, 3.0f, 1.0f},
+       {0.0f, h, 0.0f, h}},
+      {"a newer translation row", kPlaceTranslationNewer | kPlaceRotationNewer,
+       {4.0f, 5.0f, 6.0f, 1.0f}, {0.0f, h, 0.0f, h}},
+      {"a newer matrix", kPlacePositionNewer | kPlaceMatrixNewer, {1.0f, 2.0f, 3.0f, 1.0f},
+       {h, 0.0f, 0.0f, h}},
+  };
+  const struct {
+    const char* label;
+    bool reset;
+  } readers[] = {{"the start", false}, {"the stuck-track reset", true}};
+  for (const auto& r : readers) {
+    for (const Case& k : cases) {
+      Scene s = NewScene();
+      ObjectPlace* place = s.c->place;
+      InitIdentityMatrix(&place->matrix);
+      place->matrix.m[5] = 0.0f;  // y onto z, z onto -y
+      place->matrix.m[6] = 1.0f;
+      place->matrix.m[9] = -1.0f;
+      place->matrix.m[10] = 0.0f;
+      place->matrix.m[12] = 4.0f;
+      place->matrix.m[13] = 5.0f;
+      place->matrix.m[14] = 6.0f;
+      place->rotation = Vector4{0.0f, h, 0.0f, h};
+      place->flags = k.newer;
+      if (r.reset) {
+        FUN_0023a290(s.t);
+      } else {
+        StartTrajectoryBlock(s.t, Cycle(0, 0.0f), &s.clock, s.agent);
+      }
+      if (!SameVector(s.t->pose.position, k.position) ||
+          !SameVector(s.t->pose.rotation, k.rotation)) {
+        QT_FAIL(r.label);
+        QT_FAIL(k.label);
+      }
+    }
+  }
+  // An attached instance takes the whole translation row and the turn of its link.
+  Scene a = NewScene();
+  InstanceContext* parent = qt::NewContext(nullptr);
+  QT_ASSERT_EQ(AttachRider(AttachmentsOf(parent), parent, a.c, kAttachCapture, nullptr), 1);
+  AttachmentLink* link = AttachmentOf(parent, a.c);
+  QT_ASSERT_TRUE(link != nullptr);
+  Matrix4x4& m = link->relative_matrix;
+  InitIdentityMatrix(&m);
+  m.m[0] = 0.0f;  // x onto -z, z onto x
+  m.m[2] = -1.0f;
+  m.m[8] = 1.0f;
+  m.m[10] = 0.0f;
+  m.m[12] = 0.5f;
+  m.m[13] = 0.25f;
+  m.m[14] = 0.125f;
+  m.m[15] = 2.0f;
+  StartTrajectoryBlock(a.t, Cycle(0, 0.0f), &a.clock, a.agent);
+  QT_EXPECT_TRUE(SameVector(a.t->pose.position, Vector4{0.5f, 0.25f, 0.125f, 2.0f}));
+  QT_EXPECT_TRUE(SameVector(a.t->pose.rotation, Vector4{0.0f, h, 0.0f, h}));
+}
+
 QT_TEST(Trajectory, CycleOutputs) {
   struct Case {
     const char* label;
@@ -288,6 +368,19 @@ QT_TEST(Trajectory, ReferenceModesLockPhases) {
     const Vector4 o = s.t->pose.cycle_offset;
     if (!Near(o.x, k.offset.x) || !Near(o.y, k.offset.y) || !Near(o.z, k.offset.z)) QT_FAIL(k.label);
   }
+  // The locked phase is kept to 16 bits: the own start phase 60001 on the focus object's 10000 is
+  // 4465, which the turn wave gives in radians (2 pi / 65536 a unit).
+  Scene s = NewScene();
+  Scene focus = NewScene();
+  focus.t->phase[0] = 10000;
+  SetFocusObject(s.agent, focus.c);
+  qt::SetReturn("AgentMayAct", 1);
+  MotionBlock* b = Cycle(1, 2.0f, 0, 1);
+  b->mode = (b->mode & ~(7u << 3)) | (kWaveTurn << 3);
+  StartTrajectoryBlock(s.t, b, &s.clock, s.agent);
+  s.t->start_phase[0] = 60001;
+  StepTrajectory(s.t, &s.clock, s.agent);
+  QT_EXPECT_NEAR(s.t->pose.cycle_offset.x, 0.4280765f, 1e-6f);
 }
 
 QT_TEST(Trajectory, FadeOutAndRampIn) {
@@ -353,6 +446,7 @@ QT_TEST(Trajectory, NodesStartBlocksOnce) {
   QT_ASSERT_TRUE(t != nullptr);
   QT_EXPECT_TRUE(t->pose.node == s.agent);
   QT_EXPECT_TRUE(CurrentBlock(t) == b);
+  QT_EXPECT_EQ(t->state & kTrajectoryStateMade, kTrajectoryStateMade);  // constructed
   s.clock.time = 50;
   ObjectNodeFollowMotionBlock(s.agent, b, &s.clock);
   QT_EXPECT_TRUE(s.agent->trajectory == t);
@@ -368,10 +462,18 @@ QT_TEST(Trajectory, NodesStartBlocksOnce) {
   FollowNodeOwnMotionBlock(&q.agent->prototype.base);
   QT_ASSERT_TRUE(q.agent->trajectory != nullptr);
   QT_EXPECT_TRUE(CurrentBlock(q.agent->trajectory) == queued);
+  QT_EXPECT_EQ(q.agent->trajectory->state & kTrajectoryStateMade, kTrajectoryStateMade);
   QT_EXPECT_EQ(q.agent->trajectory->start_time, 30u);
   GetContextClock(q.c)->time = 60;
   FollowOwnMotionBlock(q.agent);
   QT_EXPECT_EQ(q.agent->trajectory->start_time, 30u);
+  // The motion command's entry follows the block it is given.
+  Scene r = NewScene();
+  r.agent->trajectory = nullptr;
+  MotionBlock* given = Cycle(0, 0.0f);
+  RunNodeMotion(r.agent, given, &r.clock);
+  QT_ASSERT_TRUE(r.agent->trajectory != nullptr);
+  QT_EXPECT_TRUE(CurrentBlock(r.agent->trajectory) == given);
 }
 
 QT_TEST(Trajectory, StuckBodyCount) {
@@ -585,6 +687,28 @@ QT_TEST(Trajectory, OutputFramesTurnTheChannels) {
     s.agent->saved_place->flags |= kPlaceRotationNewer;
     const Vector4 o = RunToThePeak(s, Cycle(1, 2.0f, 7))->pose.cycle_offset;
     QT_EXPECT_TRUE(Near(o.x, 0.0f) && Near(o.y, 0.0f) && Near(o.z, -4.0f));
+  }
+  // Every row of the frame counts: the three channels apart (2, 1, 0.5) turned by one radian
+  // about the axis (1, 2, 3), whose matrix has no zero in its rotation rows.
+  {
+    const Vector4 oblique{0.12813186f, 0.25626373f, 0.38439559f, 0.87758256f};
+    const struct {
+      const char* label;
+      u32 mode;
+    } frames[] = {{"mode 1: an oblique placement", 1}, {"mode 2: an oblique place", 2}};
+    for (const auto& k : frames) {
+      Scene s = NewScene();
+      s.agent->prototype.current_placement->rotation = oblique;
+      s.c->place->rotation = oblique;
+      s.c->place->flags |= kPlaceRotationNewer;
+      MotionBlock* b = Cycle(7, 2.0f, k.mode);
+      b->amplitude[1] = 1.0f;
+      b->amplitude[2] = 0.5f;
+      const Vector4 o = RunToThePeak(s, b)->pose.cycle_offset;
+      if (!Near(o.x, 0.811415f) || !Near(o.y, 2.138403f) || !Near(o.z, 0.137260f) ||
+          !Near(o.w, 1.0f))
+        QT_FAIL(k.label);
+    }
   }
   struct Turn {
     const char* label;
