@@ -326,6 +326,22 @@ QT_TEST(JointMotionPart, ScaleSpringStepsFromTheValuesBeforeIt) {
   }
 }
 
+// A squash sets the scale and stops the spring's speed, whatever they were: the spring starts
+// again from that scale at rest.
+QT_TEST(JointMotionPart, SquashSetsTheScaleAtRest) {
+  struct Case {
+    f32 scale, speed, squash;
+  } cases[] = {{1.0f, 3.0f, 0.5f}, {0.8f, -2.0f, 1.25f}};
+  for (const Case& c : cases) {
+    Posing p = NewPosing();
+    p.part->scale = c.scale;
+    p.part->scale_rate = c.speed;
+    ProceduralJoints_SetSquash(p.part, c.squash);
+    QT_EXPECT_EQ(p.part->scale, c.squash);
+    QT_EXPECT_EQ(p.part->scale_rate, 0.0f);
+  }
+}
+
 // The first update joins the character's animation: its animator then calls the part back for
 // every joint an entry drives (type 0's twelve), and for no other. A part that has joined already
 // does not join again.
