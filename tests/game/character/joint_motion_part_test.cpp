@@ -697,10 +697,13 @@ QT_TEST(JointMotionPart, JointCallbackTurnsASwingJointByItsAngles) {
 // The tilt joint turns up toward its followed direction v, about up x v, in the character's frame
 // (T' = P T P^-1 with P the placement's rotation), after the joint's rotation R (R x T'). v at 30
 // degrees toward +z is a turn about x; for a character whose +X faces world +z it is a turn about
-// its own -z. Below an axis of 0.001 (the turn's axis (v.z, 0, -v.x) at 0.001 itself) the joint
-// is left alone. Here R is a quarter about x.
+// its own -z. While the turn's axis (v.z, 0, -v.x) is no longer than 0.001 (0.001 itself
+// included) the joint is left alone; a bit longer, v at 60 degrees turns it. Here R is a quarter
+// about x.
 QT_TEST(JointMotionPart, JointCallbackTiltsInTheCharactersFrame) {
   constexpr f32 kCos = 0.8660254f;
+  // The game's square root rounds down: the axis length of 0.001f plus one bit is 0.001f itself.
+  constexpr f32 kAt = __builtin_bit_cast(f32, 0x3A831270u), kOver = __builtin_bit_cast(f32, 0x3A831271u);
   struct Case {
     const char* label;
     bool turned;  // the character's +X along world +z
@@ -711,11 +714,11 @@ QT_TEST(JointMotionPart, JointCallbackTiltsInTheCharactersFrame) {
        {{{1, 0, 0}, {0, -0.5f, kCos}, {0, -kCos, -0.5f}}, {1, 2, 3}}},
       {"the same, the character turned", true, {0.0f, kCos, 0.5f, 1.0f},
        {{{kCos, -0.5f, 0}, {0, 0, 1}, {-0.5f, -kCos, 0}}, {1, 2, 3}}},
-      {"an axis just over 0.001: 60 degrees", false, {0.0f, 0.5f, 0.0011f, 1.0f},
+      {"an axis a bit over 0.001: 60 degrees", false, {0.0f, 0.5f, kOver, 1.0f},
        {{{1, 0, 0}, {0, -kCos, 0.5f}, {0, -0.5f, -kCos}}, {1, 2, 3}}},
-      {"an axis of 0.001 along x", false, {0.0f, 0.5f, 0.001f, 1.0f},
+      {"an axis of 0.001 along x", false, {0.0f, 0.5f, kAt, 1.0f},
        {{{1, 0, 0}, {0, 0, 1}, {0, -1, 0}}, {1, 2, 3}}},
-      {"an axis of 0.001 along z", false, {0.001f, 0.5f, 0.0f, 1.0f},
+      {"an axis of 0.001 along z", false, {kAt, 0.5f, 0.0f, 1.0f},
        {{{1, 0, 0}, {0, 0, 1}, {0, -1, 0}}, {1, 2, 3}}},
   };
   for (const Case& c : cases) {
