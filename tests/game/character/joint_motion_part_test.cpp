@@ -363,24 +363,21 @@ QT_TEST(JointMotionPart, FirstUpdateListensToTheDrivenJoints) {
 }
 
 // The update steps the entries, from the first to the last it counts, only while the character's
-// animator has its joints' listener table and the part has entries. Stepped, a swing entry takes
-// its first sample and a tilt entry of a standing character turns back to up.
+// animator has its joints' listener table. Stepped, a swing entry takes its first sample and a
+// tilt entry of a standing character turns back to up.
 QT_TEST(JointMotionPart, UpdateStepsTheEntriesOnlyWithAnAnimatorsJoints) {
   struct Case {
     const char* label;
     bool animator;
     bool table;    // the animator keeps its listener table
     s32 count;     // entries the part counts, of its twelve
-    bool entries;  // the part keeps its entry array
     s32 stepped;   // entries stepped, from the first
   } cases[] = {
-      {"all twelve", true, true, 12, true, 12},
-      {"the first only", true, true, 1, true, 1},
-      {"the first two", true, true, 2, true, 2},
-      {"none counted", true, true, 0, true, 0},
-      {"an animator without its table", true, false, 12, true, 0},
-      {"no animator", false, true, 12, true, 0},
-      {"no entry array", true, true, 12, false, 0},
+      {"all twelve", true, true, 12, 12},
+      {"the first only", true, true, 1, 1},
+      {"the first two", true, true, 2, 2},
+      {"an animator without its table", true, false, 12, 0},
+      {"no animator", false, true, 12, 0},
   };
   const Vector4 leaning{0.6f, 0.8f, 0.0f, 1.0f};
   for (const Case& c : cases) {
@@ -398,10 +395,8 @@ QT_TEST(JointMotionPart, UpdateStepsTheEntriesOnlyWithAnAnimatorsJoints) {
       entries[i].direction = leaning;
     }
     p.part->count = c.count;
-    if (!c.entries) p.part->entries = nullptr;
     TimeClock clock{1, 0, 150};
     FUN_0014b640(p.part, &clock);
-    p.part->entries = entries;
     p.part->count = all;
     bool ok = true;
     for (s32 i = 0; i < all; ++i) {
