@@ -14,6 +14,7 @@
 #include "game/instances/instance_context.h"
 #include "game/objects/playable_character_context.h"
 #include "game/physics/contact_list.h"
+#include "game/testkit/animation/animation_kit.h"
 #include "game/testkit/objects/character_kit.h"
 #include "game/testkit/qtest.h"
 #include "game/testkit/world/world_kit.h"
@@ -325,6 +326,89 @@ QT_TEST(JointMotionPart, ScaleSpringStepsFromTheValuesBeforeIt) {
   }
 }
 
+// A squash sets the scale and stops the spring's speed, whatever they were: the spring starts
+// again from that scale at rest.
+QT_TEST(JointMotionPart, SquashSetsTheScaleAtRest) {
+  struct Case {
+    f32 scale, speed, squash;
+  } cases[] = {{1.0f, 3.0f, 0.5f}, {0.8f, -2.0f, 1.25f}};
+  for (const Case& c : cases) {
+    Posing p = NewPosing();
+    p.part->scale = c.scale;
+    p.part->scale_rate = c.speed;
+    ProceduralJoints_SetSquash(p.part, c.squash);
+    QT_EXPECT_EQ(p.part->scale, c.squash);
+    QT_EXPECT_EQ(p.part->scale_rate, 0.0f);
+  }
+}
+
+// The first update joins the character's animation: its animator then calls the part back for
+// every joint an entry drives (type 0's twelve), and for no other. A part that has joined already
+// does not join again.
+QT_TEST(JointMotionPart, FirstUpdateListensToTheDrivenJoints) {
+  const u8 joined_before[] = {0, 1};
+  for (const u8 joined : joined_before) {
+    qt::AnimationStartUpValues();
+    Posing p = NewPosing();
+    OgiAnimator* an = qt::NewModelAnimator(p.o.context, 30);
+    p.part->registered = joined;
+    TimeClock clock{1, 0, 150};
+    FUN_0014b640(p.part, &clock);
+    QT_EXPECT_EQ(p.part->registered, 1);
+    for (s32 i = 0; i < p.part->count; ++i)
+      QT_EXPECT_EQ(qt::HoldsJointController(an, static_cast<u32>(p.part->entries[i].driven), p.part),
+                   joined == 0);
+    QT_EXPECT_FALSE(qt::HoldsJointController(an, 0, p.part));
+  }
+}
+
+// The update steps the entries, from the first to the last it counts, only while the character's
+// animator has its joints' listener table. Stepped, a swing entry takes its first sample and a
+// tilt entry of a standing character turns back to up.
+QT_TEST(JointMotionPart, UpdateStepsTheEntriesOnlyWithAnAnimatorsJoints) {
+  struct Case {
+    const char* label;
+    bool animator;
+    bool table;    // the animator keeps its listener table
+    s32 count;     // entries the part counts, of its twelve
+    s32 stepped;   // entries stepped, from the first
+  } cases[] = {
+      {"all twelve", true, true, 12, 12},
+      {"the first only", true, true, 1, 1},
+      {"the first two", true, true, 2, 2},
+      {"an animator without its table", true, false, 12, 0},
+      {"no animator", false, true, 12, 0},
+  };
+  const Vector4 leaning{0.6f, 0.8f, 0.0f, 1.0f};
+  for (const Case& c : cases) {
+    qt::AnimationStartUpValues();
+    Posing p = NewPosing();
+    if (c.animator) {
+      OgiAnimator* an = qt::NewModelAnimator(p.o.context, 30);
+      if (!c.table) an->controllers = 0;
+    }
+    p.part->registered = 1;
+    JointEntry* entries = p.part->entries;
+    const s32 all = p.part->count;
+    for (s32 i = 0; i < all; ++i) {
+      entries[i].source = -1;  // swing entries sample the character's own placement
+      entries[i].direction = leaning;
+    }
+    p.part->count = c.count;
+    TimeClock clock{1, 0, 150};
+    FUN_0014b640(p.part, &clock);
+    p.part->count = all;
+    bool ok = true;
+    for (s32 i = 0; i < all; ++i) {
+      const JointEntry& e = entries[i];
+      const bool stepped = i < c.stepped;
+      if (e.kind == 1) ok = ok && (e.sampled != 0) == stepped;
+      if (e.kind == 3) ok = ok && (e.direction.y == 1.0f && e.direction.x == 0.0f) == stepped;
+    }
+    if (!ok) QT_FAIL(c.label);
+  }
+}
+
 QT_TEST(JointMotionPart, SwingJointsStayInTheirLimitsAndSettle) {
   Posing p = NewPosing();
   // Type 0's first swing joint (limits 2.1 and 1.6, half-lives 0.05 s and 0.1 s), sampled at the
@@ -463,4 +547,209 @@ QT_TEST(JointMotionPart, JointCallbackPosesTheDrivenJoints) {
   FUN_0014b7d0(p.part, &ja, &t);
   QT_EXPECT_TRUE(Near(t.m[5], 0.866f, 0.01f));
   QT_EXPECT_EQ(t.m[13], 2.0f);
+}
+
+namespace {
+
+// A joint's rotation rows (0 to 2, x y z each) and translation, as the callback leaves them.
+struct Pose {
+  f32 rows[3][3];
+  f32 at[3];
+};
+
+// A joint matrix turned a quarter about x (y to z, z to -y), standing at (1, 2, 3).
+Matrix4x4 QuarterAboutX() {
+  Matrix4x4 m{};
+  m.m[0] = 1.0f;
+  m.m[6] = 1.0f;
+  m.m[9] = -1.0f;
+  m.m[12] = 1.0f;
+  m.m[13] = 2.0f;
+  m.m[14] = 3.0f;
+  m.m[15] = 1.0f;
+  return m;
+}
+
+bool Posed(const Matrix4x4& m, const Pose& want, f32 tolerance = 0.00001f) {
+  for (s32 r = 0; r < 3; ++r) {
+    for (s32 k = 0; k < 3; ++k)
+      if (!Near(m.m[4 * r + k], want.rows[r][k], tolerance)) return false;
+    if (m.m[4 * r + 3] != 0.0f || m.m[12 + r] != want.at[r]) return false;
+  }
+  return m.m[15] == 1.0f;
+}
+
+}  // namespace
+
+// Leg joints take the joint's rotation R times an adjustment A (identity but for its rows 1 and 2
+// in column 1): joint 6 the -X leg's factor, 9 the +X leg's, 8 and 11 the feet's inverse factors
+// and their slopes negated; the other legs keep R. The scale joint scales R's row 2 by the scale
+// (S times R). With R a quarter about x, column 1 of R x A is (0, A21, -A11); the translation
+// stays. The first entry that drives a joint poses it, and only the counted entries.
+QT_TEST(JointMotionPart, JointCallbackAdjustsLegAndScaleJointsOfTheirRotation) {
+  struct Case {
+    const char* label;
+    u8 id;
+    s32 count;  // entries counted, of twelve
+    s32 scale_drives;  // the scale entry's driven joint (28 as built)
+    Pose want;
+  } cases[] = {
+      {"joint 6: the -X leg's factor", 6, 12, 28, {{{1, 0, 0}, {0, 0, 1}, {0, -0.8f, 0}}, {1, 2, 3}}},
+      {"joint 9: the +X leg's factor", 9, 12, 28, {{{1, 0, 0}, {0, 0, 1}, {0, -0.625f, 0}}, {1, 2, 3}}},
+      {"joint 8: the -X foot", 8, 12, 28, {{{1, 0, 0}, {0, -0.25f, 1}, {0, -1.25f, 0}}, {1, 2, 3}}},
+      {"joint 11: the +X foot", 11, 12, 28, {{{1, 0, 0}, {0, 0.125f, 1}, {0, -1.6f, 0}}, {1, 2, 3}}},
+      {"joint 7: a leg kept", 7, 12, 28, {{{1, 0, 0}, {0, 0, 1}, {0, -1, 0}}, {1, 2, 3}}},
+      {"joint 10: a leg kept", 10, 12, 28, {{{1, 0, 0}, {0, 0, 1}, {0, -1, 0}}, {1, 2, 3}}},
+      {"joint 28: the scale", 28, 12, 28, {{{1, 0, 0}, {0, 0, 1}, {0, -1.2f, 0}}, {1, 2, 3}}},
+      {"joint 28 past the counted entries", 28, 11, 28, {{{1, 0, 0}, {0, 0, 1}, {0, -1, 0}}, {1, 2, 3}}},
+      {"joint 6 also driven by the scale entry: the leg's", 6, 12, 6,
+       {{{1, 0, 0}, {0, 0, 1}, {0, -0.8f, 0}}, {1, 2, 3}}},
+  };
+  for (const Case& c : cases) {
+    Posing p = NewPosing();
+    p.part->leg_heights[0] = 0.8f;
+    p.part->leg_heights[1] = 0.625f;
+    p.part->foot_slopes[0] = 0.25f;
+    p.part->foot_slopes[1] = -0.125f;
+    p.part->scale = 1.2f;
+    JointEntry* scale = EntryOfKind(p.part, 4);
+    QT_ASSERT_NE(scale, static_cast<JointEntry*>(nullptr));
+    scale->driven = c.scale_drives;
+    const s32 all = p.part->count;
+    p.part->count = c.count;
+    Matrix4x4 m = QuarterAboutX();
+    const s32 result = FUN_0014b7d0(p.part, qt::NewListenedJoint(c.id), &m);
+    p.part->count = all;
+    if (result != 1 || !Posed(m, c.want)) QT_FAIL(c.label);
+  }
+}
+
+// A leg or scale joint whose channels are not built yet is built first, from its channels and its
+// parent (its translation (4, 5, 6) under a parent at (10, 0, 0), no rotation), and marked built:
+// the matrix the callback is given is replaced, and then adjusted.
+QT_TEST(JointMotionPart, JointCallbackBuildsAnUnbuiltJointFirst) {
+  struct Case {
+    const char* label;
+    u8 id;
+    Pose want;
+  } cases[] = {
+      {"joint 6: the -X leg", 6, {{{1, 0, 0}, {0, 0.8f, 0}, {0, 0, 1}}, {14, 5, 6}}},
+      {"joint 28: the scale", 28, {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1.2f}}, {14, 5, 6}}},
+  };
+  for (const Case& c : cases) {
+    qt::AnimationStartUpValues();
+    Posing p = NewPosing();
+    p.part->leg_heights[0] = 0.8f;
+    p.part->scale = 1.2f;
+    JointAnimator* ja = qt::NewListenedJoint(c.id);
+    ja->flags = kJointTranslation;
+    ja->translation = Vector4{4.0f, 5.0f, 6.0f, 1.0f};
+    auto* parent = static_cast<JointNode*>(MemoryAllocate(sizeof(JointNode)));
+    *parent = JointNode{};
+    parent->matrix = Matrix4x4{};
+    parent->matrix.m[0] = parent->matrix.m[5] = parent->matrix.m[10] = parent->matrix.m[15] = 1.0f;
+    parent->matrix.m[12] = 10.0f;
+    parent->scale = Vector4{1.0f, 1.0f, 1.0f, 1.0f};
+    GuestPointer<JointNode>(ja->node)->parent = GuestAddress(parent);
+    Matrix4x4 m = QuarterAboutX();
+    const bool ok = FUN_0014b7d0(p.part, ja, &m) == 1 && Posed(m, c.want) &&
+                    (ja->flags & kJointBuilt) != 0;
+    if (!ok) QT_FAIL(c.label);
+  }
+}
+
+// A swing joint's rotation offset is the rotation of its three output angles, x, y and z in that
+// order: a quarter turn on one axis is the half-angle quaternion about that axis. The matrix is
+// not touched.
+QT_TEST(JointMotionPart, JointCallbackTurnsASwingJointByItsAngles) {
+  constexpr f32 kHalf = 0.70710678f;
+  struct Case {
+    s32 angles[3];
+    f32 q[4];
+  } cases[] = {
+      {{16384, 0, 0}, {kHalf, 0, 0, kHalf}},
+      {{0, 16384, 0}, {0, kHalf, 0, kHalf}},
+      {{0, 0, 16384}, {0, 0, kHalf, kHalf}},
+  };
+  for (const Case& c : cases) {
+    Posing p = NewPosing();
+    JointEntry* swing = &p.part->entries[0];
+    QT_ASSERT_EQ(swing->kind, 1);
+    for (s32 i = 0; i < 3; ++i) swing->rotation[i] = c.angles[i];
+    JointAnimator* ja = qt::NewListenedJoint(static_cast<u8>(swing->driven));
+    ja->flags = 0;
+    Matrix4x4 m = QuarterAboutX();
+    QT_EXPECT_EQ(FUN_0014b7d0(p.part, ja, &m), 1);
+    QT_EXPECT_EQ(ja->flags & kJointRotation, kJointRotation);
+    QT_EXPECT_NEAR(ja->rotation.x, c.q[0], 0.0001f);
+    QT_EXPECT_NEAR(ja->rotation.y, c.q[1], 0.0001f);
+    QT_EXPECT_NEAR(ja->rotation.z, c.q[2], 0.0001f);
+    QT_EXPECT_NEAR(ja->rotation.w, c.q[3], 0.0001f);
+    QT_EXPECT_TRUE(Posed(m, Pose{{{1, 0, 0}, {0, 0, 1}, {0, -1, 0}}, {1, 2, 3}}));
+  }
+}
+
+// The tilt joint turns up toward its followed direction v, about up x v, in the character's frame
+// (T' = P T P^-1 with P the placement's rotation), after the joint's rotation R (R x T'). v at 30
+// degrees toward +z is a turn about x; for a character whose +X faces world +z it is a turn about
+// its own -z. While the turn's axis (v.z, 0, -v.x) is no longer than 0.001 (0.001 itself
+// included) the joint is left alone; a bit longer, v at 60 degrees turns it. Here R is a quarter
+// about x.
+QT_TEST(JointMotionPart, JointCallbackTiltsInTheCharactersFrame) {
+  constexpr f32 kCos = 0.8660254f;
+  // The game's square root rounds down: the axis length of 0.001f plus one bit is 0.001f itself.
+  constexpr f32 kAt = __builtin_bit_cast(f32, 0x3A831270u), kOver = __builtin_bit_cast(f32, 0x3A831271u);
+  struct Case {
+    const char* label;
+    bool turned;  // the character's +X along world +z
+    Vector4 v;
+    Pose want;
+  } cases[] = {
+      {"30 degrees toward +z", false, {0.0f, kCos, 0.5f, 1.0f},
+       {{{1, 0, 0}, {0, -0.5f, kCos}, {0, -kCos, -0.5f}}, {1, 2, 3}}},
+      {"the same, the character turned", true, {0.0f, kCos, 0.5f, 1.0f},
+       {{{kCos, -0.5f, 0}, {0, 0, 1}, {-0.5f, -kCos, 0}}, {1, 2, 3}}},
+      {"an axis a bit over 0.001: 60 degrees", false, {0.0f, 0.5f, kOver, 1.0f},
+       {{{1, 0, 0}, {0, -kCos, 0.5f}, {0, -0.5f, -kCos}}, {1, 2, 3}}},
+      {"an axis of 0.001 along x", false, {0.0f, 0.5f, kAt, 1.0f},
+       {{{1, 0, 0}, {0, 0, 1}, {0, -1, 0}}, {1, 2, 3}}},
+      {"an axis of 0.001 along z", false, {kAt, 0.5f, 0.0f, 1.0f},
+       {{{1, 0, 0}, {0, 0, 1}, {0, -1, 0}}, {1, 2, 3}}},
+  };
+  for (const Case& c : cases) {
+    Posing p = NewPosing();
+    if (c.turned) {
+      Matrix4x4 placement{};
+      placement.m[2] = 1.0f;    // +X along world +z
+      placement.m[5] = 1.0f;    // up stays up
+      placement.m[8] = -1.0f;   // +Z along world -x
+      placement.m[15] = 1.0f;
+      SetPlaceMatrix(p.o.context->place, &placement);
+    }
+    JointEntry* tilt = EntryOfKind(p.part, 3);
+    QT_ASSERT_NE(tilt, static_cast<JointEntry*>(nullptr));
+    tilt->direction = c.v;
+    Matrix4x4 m = QuarterAboutX();
+    const s32 result = FUN_0014b7d0(p.part, qt::NewListenedJoint(static_cast<u8>(tilt->driven)), &m);
+    if (result != 1 || !Posed(m, c.want, 0.0005f)) QT_FAIL(c.label);
+  }
+}
+
+// Without a joint to pose (a joint record with no description, or no joint record at all) or
+// without entries, the callback leaves the joint and answers 1 all the same.
+QT_TEST(JointMotionPart, JointCallbackWithoutAJointOrEntriesAnswersOne) {
+  enum Missing { kDescription, kNode, kEntries };
+  const Missing missing[] = {kDescription, kNode, kEntries};
+  for (const Missing what : missing) {
+    Posing p = NewPosing();
+    JointAnimator* ja = qt::NewListenedJoint(6);  // a leg joint
+    if (what == kDescription) GuestPointer<JointNode>(ja->node)->joint = 0;
+    if (what == kNode) ja->node = 0;
+    JointEntry* entries = p.part->entries;
+    if (what == kEntries) p.part->entries = nullptr;
+    Matrix4x4 m = QuarterAboutX();
+    QT_EXPECT_EQ(FUN_0014b7d0(p.part, ja, &m), 1);
+    p.part->entries = entries;
+    QT_EXPECT_TRUE(Posed(m, Pose{{{1, 0, 0}, {0, 0, 1}, {0, -1, 0}}, {1, 2, 3}}));
+  }
 }
