@@ -743,7 +743,14 @@ QT_TEST(JointMotionPart, JointCallbackWithoutAJointOrEntriesAnswersOne) {
   for (const Missing what : missing) {
     Posing p = NewPosing();
     JointAnimator* ja = qt::NewListenedJoint(6);  // a leg joint
-    if (what == kDescription) GuestPointer<JointNode>(ja->node)->joint = 0;
+    if (what == kDescription) {
+      GuestPointer<JointNode>(ja->node)->joint = 0;
+      // A scale entry (at twice the size) drives the id that a read through the missing
+      // description would find in the lowest page: only the missing description itself leaves
+      // the joint as it was.
+      EntryOfKind(p.part, 4)->driven = *GuestPointer<const u8>(80);
+      p.part->scale = 2.0f;
+    }
     if (what == kNode) ja->node = 0;
     JointEntry* entries = p.part->entries;
     if (what == kEntries) p.part->entries = nullptr;
