@@ -11,6 +11,7 @@
 #include "game/instances/instance_context.h"
 #include "game/instances/instance_node.h"
 #include "game/instances/motion_records.h"
+#include "game/instances/reference.h"
 #include "game/libc/string.h"
 #include "game/loading/chunk_data.h"
 #include "game/objects/object_instance_context.h"
@@ -183,6 +184,38 @@ QT_TEST(PerceptionUpdate, OwnSpeed) {
     s.Update();
     if (!Near(s.set->values[0], c.expected)) QT_FAIL(c.label);
   }
+}
+
+// The played instance, sensed under bit 3 whatever its type, has strength 0 when a record of its
+// strength is missing: no object node, no linked record, or a linked record naming no strength
+// record. Its facing term weighed 0, the value rises from -1 to exactly 0.
+QT_TEST(PerceptionUpdate, APlayerWithoutAStrengthRecordIsSensedAtZero) {
+  struct Case {
+    const char* label;
+    bool node, linked;
+  } cases[] = {{"no object node", false, false},
+               {"no linked record", true, false},
+               {"no strength record", true, true}};
+  const u32 saved = qr::guest::PlayerContextRef();
+  for (const Case& c : cases) {
+    Senses s;
+    Perception* p = s.Add(kPerceptionSensesPlayer, 0.0f, -1.0f);
+    p->low = -1.0f;
+    InstanceContext* player = qt::NewContext(nullptr);
+    if (c.node) {
+      Agent* theirs = qt::NewTestAgent();
+      player = qt::NewAgentContext(qt::NewTestChunk(), theirs);
+      auto* linked = qt::NewRecord<ObjectInstanceContextBase>();
+      theirs->prototype.linked_record = c.linked ? GuestAddress(linked) : 0;
+    }
+    qt::SetPlacePosition(player, 5.0f, 0.0f, 0.0f);
+    auto* reference = qt::NewRecord<ReferenceRecord>();
+    reference->target = player;
+    qr::guest::PlayerContextRef() = GuestAddress(reference);
+    s.Update();
+    if (s.set->values[0] != 0.0f) QT_FAIL(c.label);
+  }
+  qr::guest::PlayerContextRef() = saved;
 }
 
 QT_TEST(PerceptionUpdate, SensingInstances) {

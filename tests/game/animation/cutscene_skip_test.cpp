@@ -322,6 +322,14 @@ QT_TEST(CutsceneSkipHooks, NearWaitsMeasureTheSquaredDistance) {
   }
   const NearWait none{0, 0, 0, 0};
   QT_EXPECT_FALSE(NearWaitPasses(&none));
+  // A wait without its agent word fails, though its target and condition would pass it.
+  InstanceContext* target = Context();
+  target->place->position = Vector4{0, 0, 0, 1};
+  u8 condition[12] = {};
+  condition[2] = 1;
+  *reinterpret_cast<f32*>(condition + 8) = 10.0f;
+  const NearWait no_agent{0, GuestAddress(condition), At(target), 0};
+  QT_EXPECT_FALSE(NearWaitPasses(&no_agent));
 }
 
 QT_TEST(CutsceneSkipHooks, AnimationLeftTakesTheBlendsOfTheQueue) {
@@ -457,6 +465,27 @@ QT_TEST(CutsceneSkipHooks, AnimationLeftIsTheBaseTimePlusOne) {
   }
   qr::guest::TicksToTime() = 9000.0f;
   qr::guest::TimeToTicks() = 1.0f / 9000.0f;
+}
+
+// An animator missing a link of its queue (no root, a root without a list, a list without a
+// player) has no time left: its answer is the base slot's time of 0, plus one.
+QT_TEST(CutsceneSkipHooks, AnimationLeftWithoutAQueueIsOne) {
+  struct Case {
+    const char* label;
+    bool root, list;  // the list never holds a player
+  } cases[] = {{"no root", false, false}, {"a root without a list", true, false}, {"a list without a player", true, true}};
+  for (const Case& k : cases) {
+    auto* list = qt::NewRecord<JointAnimationList>();
+    auto* root = qt::NewRecord<JointNode>();
+    auto* animator = qt::NewRecord<OgiAnimator>();
+    root->animations = k.list ? GuestAddress(list) : 0;
+    animator->root = k.root ? GuestAddress(root) : 0;
+    GameNode* node = qt::NewKitNode(qt::NewBlock(40), 40, qt::DefaultNodeClass(16, &AnimationNodeClass).address());
+    *GuestPointer<u32>(GuestAddress(node) + 36) = GuestAddress(animator);
+    InstanceContext* c = Context();
+    qt::AddNodeToContext(c, node);
+    if (AnimationLeft(c, 0) != 1) QT_FAIL(k.label);
+  }
 }
 
 // A near wait measures the places as their matrices last put them: a translation newer than the

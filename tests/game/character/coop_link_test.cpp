@@ -1083,7 +1083,8 @@ u32 MayNotAct(GameNode*) { return 0; }
 
 // The follower's frame leaves the held object when its node may not act, when the leader spins
 // (mode 6 or 10) or when the pair does not hold; an object whose byte +4 has bit 0x1 is let go
-// (the node's word +284 cleared) unless the node's byte +138 has bit 0x10.
+// (the node's word +284 cleared) unless the node's byte +138 has bit 0x10. A word +284 of 0 holds
+// nothing, whatever the node's bit.
 QT_TEST(CoopLink, HeldObjectLeftOrLetGo) {
   struct Case {
     const char* label;
@@ -1092,6 +1093,7 @@ QT_TEST(CoopLink, HeldObjectLeftOrLetGo) {
     u32 sub_state;
     u32 object_bit, node_bit;
     bool moved, kept;
+    bool none_held = false;  // the node's word +284 is 0
   };
   static const Case cases[] = {
       {"placed", true, 3, 0x200, 0, 0, true, true},
@@ -1101,6 +1103,7 @@ QT_TEST(CoopLink, HeldObjectLeftOrLetGo) {
       {"not holding", true, 3, 0x100, 0, 0, false, true},
       {"the object's bit 0x1: let go", true, 3, 0x200, 0x1, 0, false, false},
       {"the object's bit 0x1 under the node's 0x10", true, 3, 0x200, 0x1, 0x10, true, true},
+      {"no object under the node's 0x10", true, 3, 0x200, 0, 0x10, false, true, true},
   };
   for (const Case& k : cases) {
     Pair p = NewPair();
@@ -1118,12 +1121,12 @@ QT_TEST(CoopLink, HeldObjectLeftOrLetGo) {
     InstanceContext* held = qt::NewContext(nullptr);
     held->flags |= k.object_bit;
     u32* word = GuestPointer<u32>(GuestAddress(node) + 284);
-    *word = GuestAddress(held);
+    *word = k.none_held ? 0 : GuestAddress(held);
     TimeClock clock = Clock(0, 0);
     FUN_0012e9e8(p.follower, &clock, CharacterBody(p.follower));
     RotateAndTranslate(held->place);
     const bool moved = held->place->matrix.m[12] == 2.0f;
-    const bool kept = *word == GuestAddress(held);
+    const bool kept = *word == (k.none_held ? 0 : GuestAddress(held));
     if (moved != k.moved || kept != k.kept) QT_FAIL(k.label);
   }
 }

@@ -312,19 +312,24 @@ QT_TEST(PlayerSlots, ObjectsFixedPlacementAndTypeMark) {
 }
 
 // Integer property 1 is read only where both the list's header and its int array count it: read
-// past either it would be 9 (a bias of 81); a list without ints gives a bias of 0.
+// past either it would be 9 (a bias of 81); a list without ints, or whose counts name ints it has
+// no array for, gives a bias of 0.
 QT_TEST(PlayerSlots, ThrottleBiasReadsOnlyCountedInts) {
   struct Case {
     const char* label;
     u32 header_ints, array_ints;  // 0, 0: no int array at all
+    bool array;                   // the list holds its int array
   };
-  static const Case cases[] = {{"the header counts one", 1, 2}, {"the array holds one", 2, 1}, {"no ints", 0, 0}};
+  static const Case cases[] = {{"the header counts one", 1, 2, true},
+                               {"the array holds one", 2, 1, true},
+                               {"no ints", 0, 0, false},
+                               {"counts but no int array", 2, 2, false}};
   Rig r = NewRig();
   for (const Case& k : cases) {
     auto* record = GuestPointer<LayoutInstance>(qt::NewLayoutRecord(0xFFFF));
     const s32 ints[2] = {0, 9};
-    record->properties = k.array_ints == 0 ? qt::NewPropsList({nullptr, 0}, {nullptr, 0}, {nullptr, 0})
-                                           : qt::NewPropsList({nullptr, 0}, {nullptr, 0}, {ints, 2});
+    record->properties = !k.array ? qt::NewPropsList({nullptr, 0}, {nullptr, 0}, {nullptr, 0})
+                                : qt::NewPropsList({nullptr, 0}, {nullptr, 0}, {ints, 2});
     InstancePropsList* list = record->properties;
     list->header = (list->header & ~0xFF0000u) | (k.header_ints << 16);
     list->int_count = k.array_ints;

@@ -1074,6 +1074,17 @@ QT_TEST(FlowStep, HudParticles) {
   QT_EXPECT_EQ(sparkle.alpha, 1.0f);
 }
 
+// A track left without a key table (the construction's on a full heap) stays without one: the
+// set-up copies nothing for it, the others filled as ever.
+QT_TEST(FlowStep, HudParticlesSkipATrackWithoutKeys) {
+  qt::KitController k = qt::NewController();
+  RendererRelatedInGameController* hud = ControllerHud(k.controller);
+  hud->particle_tracks[1].keys = 0;  // the size track
+  RendererRelatedInGameController::SetUpParticles(hud);
+  QT_EXPECT_EQ(hud->particle_tracks[1].keys, 0u);
+  QT_EXPECT_EQ(GuestPointer<const f32>(hud->particle_tracks[0].keys)[7], 0.5f);  // the colours
+}
+
 // Every frame the HUD's text line is pointed at the HUD's own label (HUD +5424), which takes the
 // line's text; a line with text starts its showing at the clock's time.
 QT_TEST(FlowStep, HudTextLineFillsItsLabel) {

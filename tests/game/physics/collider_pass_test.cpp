@@ -135,6 +135,15 @@ QT_TEST(ColliderPass, GatesOfTheTwoLists) {
   qt::SetGameClock(1);
   CollideChunkRigidBodies(w.reg);
   QT_EXPECT_NE(list->region_max.x, 0.0f);
+  // A body of the motion list without a contact list: its motion pass does nothing at all.
+  World bare_world = NewWorld();
+  Obj bare = NewObject(bare_world, Vector4{0, 0, 0, 1}, 0.5f);
+  SetColliderMode(bare.r, 3);
+  bare.r->contact_list = 0;
+  const u32 flags = bare.r->flags_f;
+  qt::SetGameClock(1);
+  CollideChunkRigidBodies(bare_world.reg);
+  QT_EXPECT_EQ(bare.r->flags_f, flags);
 }
 
 QT_TEST(ColliderPass, APairFoundOnceByTheLowerAddress) {
