@@ -717,3 +717,64 @@ QT_TEST(JointMotionPart, JointCallbackKeepsTheRowsFourthColumn) {
     if (!ok) QT_FAIL(c.label);
   }
 }
+
+namespace {
+
+// A ground triangle about the point (x, 0, z), reaching 0.25 to 0.3 from it (a corner's patch lies
+// under no other corner), whose plane has the upward unit normal `n`, wound one way or the other.
+void AddGroundPatch(Vector4* points, f32 x, f32 z, const Vector4& n, bool reversed) {
+  const f32 corners[3][2] = {{-0.25f, -0.25f}, {0.3f, -0.25f}, {-0.25f, 0.3f}};
+  for (u32 k = 0; k < 3; ++k) {
+    const f32 dx = corners[k][0], dz = corners[k][1];
+    points[reversed ? 2 - k : k] = Vector4{x + dx, -(n.x * dx + n.z * dz) / n.y, z + dz, 1.0f};
+  }
+}
+
+}  // namespace
+
+// The ground normal averages, over the character's four corners at (+-0.3, +-0.3) along its rows
+// 0 and 2 that find ground within 0.3 below them, the planes' normals of the triangles they hit,
+// each turned to face up whichever way it is wound; none found answers 0 and (0, 0, 0, 1). Each
+// row puts a patch of its own tilt under some corners: flat at (-0.3, -0.3), leaning toward +x at
+// (0.3, -0.3), toward +z at (-0.3, 0.3), toward -x at (0.3, 0.3).
+QT_TEST(JointMotionPart, GroundNormalAveragesTheCornersThatFindGround) {
+  const Vector4 corners[4] = {{-0.3f, 0, -0.3f, 0}, {0.3f, 0, -0.3f, 0}, {-0.3f, 0, 0.3f, 0},
+                              {0.3f, 0, 0.3f, 0}};
+  const Vector4 tilts[4] = {{0.0f, 1.0f, 0.0f, 0}, {0.6f, 0.8f, 0.0f, 0}, {0.0f, 0.8f, 0.6f, 0},
+                            {-0.6f, 0.8f, 0.0f, 0}};
+  struct Case {
+    const char* label;
+    u32 under;     // bit i: a patch under corner i
+    u32 reversed;  // bit i: its patch wound the other way
+    s32 found;
+    Vector4 normal;
+  } cases[] = {
+      {"the -x -z corner alone", 0x1, 0x0, 1, {0.0f, 1.0f, 0.0f, 1.0f}},
+      {"the +x -z corner alone", 0x2, 0x0, 1, {0.6f, 0.8f, 0.0f, 1.0f}},
+      {"the +x -z corner alone, wound the other way", 0x2, 0x2, 1, {0.6f, 0.8f, 0.0f, 1.0f}},
+      {"the -x +z corner alone", 0x4, 0x4, 1, {0.0f, 0.8f, 0.6f, 1.0f}},
+      {"the +x +z corner alone", 0x8, 0x0, 1, {-0.6f, 0.8f, 0.0f, 1.0f}},
+      {"two corners", 0x6, 0x2, 1, {0.3f, 0.8f, 0.3f, 1.0f}},
+      {"three corners", 0x7, 0x4, 1, {0.2f, 2.6f / 3.0f, 0.2f, 1.0f}},
+      {"no ground", 0x0, 0x0, 0, {0.0f, 0.0f, 0.0f, 1.0f}},
+  };
+  for (const Case& c : cases) {
+    Posing p = NewPosing();
+    Vector4 points[12];
+    u32 count = 0;
+    for (u32 i = 0; i < 4; ++i) {
+      if ((c.under & (1u << i)) == 0) continue;
+      AddGroundPatch(&points[3 * count++], corners[i].x, corners[i].z, tilts[i],
+                     (c.reversed & (1u << i)) != 0);
+    }
+    if (count != 0) qt::GiveChunkTriangles(p.o.context->chunk, points, count, kGround);
+    ListGround(p);
+    Place(p, Vector4{0.0f, 0.05f, 0.0f, 1.0f});
+    Vector4 normal{9.0f, 9.0f, 9.0f, 9.0f};
+    const s32 found = FUN_00138348(p.x, &normal);
+    const bool ok = found == c.found && Near(normal.x, c.normal.x, 0.00001f) &&
+                    Near(normal.y, c.normal.y, 0.00001f) && Near(normal.z, c.normal.z, 0.00001f) &&
+                    normal.w == 1.0f;
+    if (!ok) QT_FAIL(c.label);
+  }
+}
