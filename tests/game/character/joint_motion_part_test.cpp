@@ -588,7 +588,8 @@ QT_TEST(JointMotionPart, SwingStepSmoothsTheMoveSinceTheLastSample) {
 // A swing joint with a source joint samples that joint of the character's model (the entry's low
 // byte names the key point: 0x105 is key point 5) at its world matrix's translation, and takes
 // the step in its frame; a source naming a key point that has no matrix leaves the entry as it
-// was. The character's own placement stands elsewhere.
+// was. The character's own placement stands elsewhere. Without a source joint the sample is the
+// placement's position word, though its matrix (set last) has another translation.
 QT_TEST(JointMotionPart, SwingStepSamplesItsSourceJoint) {
   struct Case {
     const char* label;
@@ -597,12 +598,22 @@ QT_TEST(JointMotionPart, SwingStepSamplesItsSourceJoint) {
   } cases[] = {
       {"key point 5, named by the low byte", 0x105, true},
       {"key point 6, which has no matrix", 6, false},
+      {"the placement's position", -1, true},
   };
   for (const Case& c : cases) {
     Posing p = NewPosing();
     qt::SetKeyPointPose(p.o.context, 5, Vector4{1.8f, 1.6f, 4.4f, 1.0f},
                         Vector4{0.0f, 0.0f, 1.0f, 0.0f});
-    Place(p, Vector4{-3.0f, 0.5f, 7.0f, 1.0f});
+    ObjectPlace* place = p.o.context->place;
+    Place(p, c.source == -1 ? Vector4{1.8f, 1.6f, 4.4f, 1.0f} : Vector4{-3.0f, 0.5f, 7.0f, 1.0f});
+    if (c.source == -1) {
+      RotateAndTranslate(place);
+      Matrix4x4 moved = place->matrix;
+      moved.m[12] = -3.0f;
+      moved.m[13] = 0.5f;
+      moved.m[14] = 7.0f;
+      SetPlaceMatrix(place, &moved);
+    }
     JointEntry* e = TuneSwing(p, {0, 1}, {0, 1}, 10.0f, 10.0f);
     e->source = c.source;
     e->rotation[2] = 777;
@@ -680,19 +691,27 @@ QT_TEST(JointMotionPart, TiltStepFollowsItsTargetAtItsSpeed) {
 
 // The joint callback's rotation rows keep the joint matrix's fourth column through the posing:
 // the tilt's rotation, made in the frame of the character's placement rotation alone (it stands
-// away from the origin), turns rows 0 and 1 of an unturned joint and leaves each row's fourth
-// word; the scale joint scales row 2 whole. The translation stays.
+// away from the origin), turns rows 0 and 1 (a lean toward +x) or 1 and 2 (toward +z) of an
+// unturned joint and leaves each row's fourth word; the scale joint scales row 2 whole. The
+// translation stays.
 QT_TEST(JointMotionPart, JointCallbackKeepsTheRowsFourthColumn) {
   struct Case {
     const char* label;
     s32 kind;
+    Vector4 lean;  // the tilt's followed direction
     f32 rows[12];
   } cases[] = {
       {"the tilt toward +x",
        3,
+       {0.5f, 0.866f, 0.0f, 1.0f},
        {0.866f, -0.5f, 0.0f, 0.25f, 0.5f, 0.866f, 0.0f, 0.5f, 0.0f, 0.0f, 1.0f, 0.75f}},
+      {"the tilt toward +z",
+       3,
+       {0.0f, 0.866f, 0.5f, 1.0f},
+       {1.0f, 0.0f, 0.0f, 0.25f, 0.0f, 0.866f, 0.5f, 0.5f, 0.0f, -0.5f, 0.866f, 0.75f}},
       {"the scale of 1.2",
        4,
+       {0.5f, 0.866f, 0.0f, 1.0f},
        {1.0f, 0.0f, 0.0f, 0.25f, 0.0f, 1.0f, 0.0f, 0.5f, 0.0f, 0.0f, 1.2f, 0.9f}},
   };
   for (const Case& c : cases) {
@@ -701,7 +720,7 @@ QT_TEST(JointMotionPart, JointCallbackKeepsTheRowsFourthColumn) {
     p.part->scale = 1.2f;
     JointEntry* e = EntryOfKind(p.part, c.kind);
     QT_ASSERT_NE(e, static_cast<JointEntry*>(nullptr));
-    e->direction = Vector4{0.5f, 0.866f, 0.0f, 1.0f};
+    e->direction = c.lean;
     JointAnimator* ja = qt::NewListenedJoint(static_cast<u8>(e->driven));
     Matrix4x4 m{};
     m.m[0] = m.m[5] = m.m[10] = m.m[15] = 1.0f;
