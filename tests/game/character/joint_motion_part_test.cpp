@@ -797,3 +797,47 @@ QT_TEST(JointMotionPart, GroundNormalAveragesTheCornersThatFindGround) {
     if (!ok) QT_FAIL(c.label);
   }
 }
+
+// The corners' normals are summed in their order, -x before +x along row 0 and -z before +z along
+// row 2: over four corners of their own tilts the order shows in the average's last bits.
+// A plane whose y is 0 is not flipped: a character rolled a quarter about z casts along x into
+// walls of either winding and answers each wall's own normal, negated.
+QT_TEST(JointMotionPart, GroundNormalToTheBit) {
+  const Vector4 corners[4] = {{-0.3f, 0, -0.3f, 0}, {0.3f, 0, -0.3f, 0}, {-0.3f, 0, 0.3f, 0},
+                              {0.3f, 0, 0.3f, 0}};
+  const Vector4 tilts[4] = {{0.6f, 0.8f, 0.0f, 0}, {0.8f, 0.6f, 0.0f, 0}, {0.0f, 0.8f, 0.6f, 0},
+                            {0.0f, 0.6f, 0.8f, 0}};
+  Posing p = NewPosing();
+  Vector4 points[12];
+  for (u32 i = 0; i < 4; ++i)
+    AddGroundPatch(&points[3 * i], corners[i].x, corners[i].z, tilts[i], false);
+  qt::GiveChunkTriangles(p.o.context->chunk, points, 4, kGround);
+  ListGround(p);
+  Place(p, Vector4{0.0f, 0.05f, 0.0f, 1.0f});
+  Vector4 normal{};
+  QT_EXPECT_EQ(FUN_00138348(p.x, &normal), 1);
+  QT_EXPECT_BITS(normal.x, 0x3EB33333u);  // 0.35
+  QT_EXPECT_BITS(normal.y, 0x3F333332u);  // 0.7, less an ulp
+  QT_EXPECT_BITS(normal.z, 0x3EB33333u);
+  const u32 walls[2] = {0xBF800000u, 0x3F800000u};  // x of the answer, by winding
+  for (u32 reversed = 0; reversed < 2; ++reversed) {
+    Posing q = NewPosing();
+    Vector4 w[12];  // a wall across x = 0.15 and one across x = -0.15, wound alike
+    for (u32 side = 0; side < 2; ++side) {
+      const f32 x = side == 0 ? 0.15f : -0.15f;
+      const Vector4 a{x, -1, -1, 1}, b{x, 1, -1, 1}, c{x, 1, 1, 1}, d{x, -1, 1, 1};
+      const Vector4 wall[6] = {a, b, c, a, c, d}, other[6] = {a, c, b, a, d, c};
+      for (u32 k = 0; k < 6; ++k) w[6 * side + k] = reversed != 0 ? other[k] : wall[k];
+    }
+    qt::GiveChunkTriangles(q.o.context->chunk, w, 4, kGround);
+    ListGround(q);
+    const Vector4 roll{0.0f, 0.0f, 0.70710677f, 0.70710677f};
+    q.o.context->place->TurnTo(&roll);
+    Vector4 n{};
+    QT_EXPECT_EQ(FUN_00138348(q.x, &n), 1);
+    const u32 x_bits = walls[reversed];
+    QT_EXPECT_BITS(n.x, x_bits);
+    QT_EXPECT_BITS(n.y, 0x80000000u);
+    QT_EXPECT_BITS(n.z, 0x80000000u);
+  }
+}
