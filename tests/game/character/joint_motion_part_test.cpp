@@ -693,7 +693,7 @@ QT_TEST(JointMotionPart, TiltStepFollowsItsTargetAtItsSpeed) {
 // the tilt's rotation, made in the frame of the character's placement rotation alone (it stands
 // away from the origin), turns rows 0 and 1 (a lean toward +x) or 1 and 2 (toward +z) of an
 // unturned joint and leaves each row's fourth word; the scale joint scales row 2 whole. The
-// translation stays.
+// translation stays. The placement's rotation has w 1 though its position's w is 2.
 QT_TEST(JointMotionPart, JointCallbackKeepsTheRowsFourthColumn) {
   struct Case {
     const char* label;
@@ -716,7 +716,8 @@ QT_TEST(JointMotionPart, JointCallbackKeepsTheRowsFourthColumn) {
   };
   for (const Case& c : cases) {
     Posing p = NewPosing();
-    Place(p, Vector4{1.5f, 2.5f, 3.5f, 1.0f});
+    const Vector4 away{1.5f, 2.5f, 3.5f, 2.0f};
+    p.o.context->place->MoveTo(&away);
     p.part->scale = 1.2f;
     JointEntry* e = EntryOfKind(p.part, c.kind);
     QT_ASSERT_NE(e, static_cast<JointEntry*>(nullptr));
