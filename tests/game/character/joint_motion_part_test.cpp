@@ -15,6 +15,7 @@
 #include "game/objects/playable_character_context.h"
 #include "game/physics/contact_list.h"
 #include "game/testkit/animation/animation_kit.h"
+#include "game/testkit/instances/attachment_kit.h"
 #include "game/testkit/objects/character_kit.h"
 #include "game/testkit/qtest.h"
 #include "game/testkit/world/world_kit.h"
@@ -758,5 +759,382 @@ QT_TEST(JointMotionPart, JointCallbackWithoutAJointOrEntriesAnswersOne) {
     QT_EXPECT_EQ(FUN_0014b7d0(p.part, ja, &m), 1);
     p.part->entries = entries;
     QT_EXPECT_TRUE(Posed(m, Pose{{{1, 0, 0}, {0, 0, 1}, {0, -1, 0}}, {1, 2, 3}}));
+  }
+}
+
+namespace {
+
+// The character's first joint entry as a swing joint of the test's own tuning: at 60 frames a
+// second its half-lives of one frame and half a frame give a = 0.5 and b = 0.25; gains 2 and 3,
+// the unused word +112 0.7 and the limits `l0` and `l1`; sampled at (1, 0, 2) before this step.
+constexpr f32 kFrame = 1.0f / 60.0f;
+JointEntry* TuneSwing(Posing& p, const s32 (&components)[2], const s32 (&slots)[2], f32 l0,
+                      f32 l1) {
+  JointEntry* e = &p.part->entries[0];
+  e->kind = 1;
+  e->source = -1;
+  const f32 values[7] = {kFrame, kFrame / 2.0f, 2.0f, 3.0f, 0.7f, l0, l1};
+  for (u32 i = 0; i < 7; ++i) e->values[i] = values[i];
+  for (u32 i = 0; i < 2; ++i) {
+    e->components[i] = components[i];
+    e->slots[i] = slots[i];
+    e->steps[i] = Vector4{0.0f, 0.0f, 0.0f, 1.0f};
+  }
+  e->sample = Vector4{1.0f, 0.0f, 2.0f, 1.0f};
+  e->sampled = 1;
+  return e;
+}
+
+void Place(Posing& p, const Vector4& at) {
+  const Vector4 point{at.x, at.y, at.z, 1.0f};
+  p.o.context->place->MoveTo(&point);
+}
+
+bool Units(s32 got, s32 expected) { return got - expected <= 1 && expected - got <= 1; }
+
+}  // namespace
+
+// One swing step from rest over a move of (0.8, 1.6, 2.4) since the last sample: the smoothed
+// steps' difference D is (0.1, 0.2, 0.3); the first angle follows -2 x D's first component, the
+// second 3 x D's second one, each held within its limit, half of the way in this step (a = 0.5);
+// the slot neither names is set to 0. D is read in the character's frame, and a co-op link turns
+// it by -0.75 times its blend about y (a blend of 2.0944 is a quarter turn).
+QT_TEST(JointMotionPart, SwingStepTurnsTheSmoothedStepIntoAngles) {
+  constexpr f32 kFree = 10.0f;
+  struct Case {
+    const char* label;
+    f32 dx, dy, dz;  // the move since the last sample
+    s32 components[2], slots[2];
+    f32 l0, l1;
+    s32 before[3];  // the angles before the step
+    u8 turn;        // 1 the character turned a quarter about y, 2 a co-op blend of 2.0944
+    s32 after[3];
+  } cases[] = {
+      {"x and y into slots 0 and 1", 0.8f, 1.6f, 2.4f, {0, 1}, {0, 1}, kFree, kFree,
+       {0, 0, 777}, 0, {-1043, 3129, 0}},
+      {"y and z into slots 1 and 2", 0.8f, 1.6f, 2.4f, {1, 2}, {1, 2}, kFree, kFree,
+       {777, 0, 0}, 0, {0, -2086, 4693}},
+      {"z and x into slots 2 and 0", 0.8f, 1.6f, 2.4f, {2, 0}, {2, 0}, kFree, kFree,
+       {0, 777, 0}, 0, {1564, 0, -3129}},
+      {"both held at their limits, 0.2 and 0.25", 0.8f, 1.6f, 2.4f, {2, 2}, {0, 2}, 0.2f, 0.25f,
+       {0, 777, 0}, 0, {-1043, 0, 1303}},
+      {"both held at their limits the other way", -0.8f, -1.6f, -2.4f, {2, 2}, {0, 2}, 0.2f,
+       0.25f, {0, 777, 0}, 0, {1043, 0, -1303}},
+      {"at rest the angles halve", 0.0f, 0.0f, 0.0f, {0, 1}, {1, 2}, kFree, kFree,
+       {777, 1000, -2000}, 0, {0, 500, -1000}},
+      {"read in the frame of a character turned a quarter", 0.8f, 1.6f, 2.4f, {0, 2}, {0, 1},
+       kFree, kFree, {0, 0, 777}, 1, {3129, 1564, 0}},
+      {"turned by the co-op link's blend", 0.8f, 1.6f, 2.4f, {0, 2}, {0, 1}, kFree, kFree,
+       {0, 0, 777}, 2, {3129, 1564, 0}},
+  };
+  for (const Case& c : cases) {
+    Posing p = NewPosing();
+    JointEntry* e = TuneSwing(p, c.components, c.slots, c.l0, c.l1);
+    for (u32 i = 0; i < 3; ++i) e->rotation[i] = c.before[i];
+    if (c.turn == 1) {
+      const Vector4 quarter{0.0f, 0.70710677f, 0.0f, 0.70710677f};
+      p.o.context->place->TurnTo(&quarter);
+    }
+    CoopLink link{};
+    link.blend = 2.0943952f;
+    if (c.turn == 2) p.x->coop_link = &link;
+    Place(p, Vector4{1.0f + c.dx, c.dy, 2.0f + c.dz, 1.0f});
+    FUN_0014bdc0_n32(e, p.x, kFrame);
+    p.x->coop_link = nullptr;
+    bool ok = true;
+    for (u32 i = 0; i < 3; ++i) ok = ok && Units(e->rotation[i], c.after[i]);
+    if (!ok) QT_FAIL(c.label);
+  }
+}
+
+// The two smoothings of a swing step, from S1 (0.2, -0.2, 0.4) and S2 (0.4, 0.8, -0.4) with
+// a = 0.5 and b = 0.25: S1 takes half the move since the last sample, S2 three quarters of the new
+// S1; both keep w = 1 and the sample becomes the character's position. The first sample after a
+// build only records the position (and marks it taken): the move counts as none.
+QT_TEST(JointMotionPart, SwingStepSmoothsTheMoveSinceTheLastSample) {
+  struct Case {
+    const char* label;
+    u8 sampled;
+    Vector4 s1, s2;
+  } cases[] = {
+      {"a move of (0.8, 1.6, 2.4)", 1, {0.5f, 0.7f, 1.4f, 1.0f}, {0.475f, 0.725f, 0.95f, 1.0f}},
+      {"the first sample", 0, {0.1f, -0.1f, 0.2f, 1.0f}, {0.175f, 0.125f, 0.05f, 1.0f}},
+  };
+  for (const Case& c : cases) {
+    Posing p = NewPosing();
+    JointEntry* e = TuneSwing(p, {0, 1}, {0, 1}, 10.0f, 10.0f);
+    e->sampled = c.sampled;
+    if (c.sampled == 0) e->sample = Vector4{-9.0f, -9.0f, -9.0f, -9.0f};
+    e->steps[0] = Vector4{0.2f, -0.2f, 0.4f, 5.0f};
+    e->steps[1] = Vector4{0.4f, 0.8f, -0.4f, 5.0f};
+    Place(p, Vector4{1.8f, 1.6f, 4.4f, 1.0f});
+    FUN_0014bdc0_n32(e, p.x, kFrame);
+    const Vector4& s1 = e->steps[0];
+    const Vector4& s2 = e->steps[1];
+    const Vector4& at = e->sample;
+    const bool ok = Near(s1.x, c.s1.x, 0.00001f) && Near(s1.y, c.s1.y, 0.00001f) &&
+                    Near(s1.z, c.s1.z, 0.00001f) && s1.w == 1.0f &&
+                    Near(s2.x, c.s2.x, 0.00001f) && Near(s2.y, c.s2.y, 0.00001f) &&
+                    Near(s2.z, c.s2.z, 0.00001f) && s2.w == 1.0f && at.x == 1.8f &&
+                    at.y == 1.6f && at.z == 4.4f && at.w == 1.0f && e->sampled == 1;
+    if (!ok) QT_FAIL(c.label);
+  }
+}
+
+// A swing joint with a source joint samples that joint of the character's model (the entry's low
+// byte names the key point: 0x105 is key point 5) at its world matrix's translation, and takes
+// the step in its frame; a source naming a key point that has no matrix leaves the entry as it
+// was. The character's own placement stands elsewhere. Without a source joint the sample is the
+// placement's position word, though its matrix (set last) has another translation.
+QT_TEST(JointMotionPart, SwingStepSamplesItsSourceJoint) {
+  struct Case {
+    const char* label;
+    s32 source;
+    bool posed;  // the entry took a step
+  } cases[] = {
+      {"key point 5, named by the low byte", 0x105, true},
+      {"key point 6, which has no matrix", 6, false},
+      {"the placement's position", -1, true},
+  };
+  for (const Case& c : cases) {
+    Posing p = NewPosing();
+    qt::SetKeyPointPose(p.o.context, 5, Vector4{1.8f, 1.6f, 4.4f, 1.0f},
+                        Vector4{0.0f, 0.0f, 1.0f, 0.0f});
+    ObjectPlace* place = p.o.context->place;
+    Place(p, c.source == -1 ? Vector4{1.8f, 1.6f, 4.4f, 1.0f} : Vector4{-3.0f, 0.5f, 7.0f, 1.0f});
+    if (c.source == -1) {
+      RotateAndTranslate(place);
+      Matrix4x4 moved = place->matrix;
+      moved.m[12] = -3.0f;
+      moved.m[13] = 0.5f;
+      moved.m[14] = 7.0f;
+      SetPlaceMatrix(place, &moved);
+    }
+    JointEntry* e = TuneSwing(p, {0, 1}, {0, 1}, 10.0f, 10.0f);
+    e->source = c.source;
+    e->rotation[2] = 777;
+    FUN_0014bdc0_n32(e, p.x, kFrame);
+    const Vector4& at = e->sample;
+    const bool ok =
+        c.posed ? at.x == 1.8f && at.y == 1.6f && at.z == 4.4f && at.w == 1.0f &&
+                      Near(e->steps[0].x, 0.4f, 0.00001f) && Units(e->rotation[0], -1043) &&
+                      Units(e->rotation[1], 3129) && e->rotation[2] == 0
+                : at.x == 1.0f && at.y == 0.0f && at.z == 2.0f && e->steps[0].x == 0.0f &&
+                      e->rotation[0] == 0 && e->rotation[2] == 777;
+    if (!ok) QT_FAIL(c.label);
+  }
+}
+
+// Only slots 0 to 2 name an angle: an entry whose slots lie outside them writes no angle and no
+// word beside the three (the smoothed step's w before them, the word after them), and still
+// clears the slot their sum names.
+QT_TEST(JointMotionPart, SwingSlotsOutsideTheAnglesWriteNothing) {
+  Posing p = NewPosing();
+  JointEntry* e = TuneSwing(p, {0, 1}, {-1, 3}, 10.0f, 10.0f);
+  e->rotation[0] = 111;
+  e->rotation[1] = 222;
+  e->rotation[2] = 333;
+  e->reserved = 0x5A5A5A5Au;
+  Place(p, Vector4{1.8f, 1.6f, 4.4f, 1.0f});
+  FUN_0014bdc0_n32(e, p.x, kFrame);
+  QT_EXPECT_EQ(e->rotation[0], 111);
+  QT_EXPECT_EQ(e->rotation[1], 0);  // -1 + 3 = 2
+  QT_EXPECT_EQ(e->rotation[2], 333);
+  QT_EXPECT_EQ(e->reserved, 0x5A5A5A5Au);
+  QT_EXPECT_EQ(e->steps[1].w, 1.0f);
+}
+
+// A crouching tilt step moves the followed direction toward its target by at most speed x dt
+// (1.3 units a second): with no ground under the character the target is straight up, over the
+// 30-degree ramp its normal (0, 0.866, 0.5). A whole second's step reaches either; a frame's step
+// goes 1.3/60 of the way along the difference. Standing, the direction is reset to (0, 1, 0, 1).
+QT_TEST(JointMotionPart, TiltStepFollowsItsTargetAtItsSpeed) {
+  const f32 most = 1.3f / 60.0f;
+  const f32 to_up = 0.6324555f;  // |(0, 1, 0) - (0.6, 0.8, 0)|
+  struct Case {
+    const char* label;
+    u32 requests;
+    bool ramp;
+    f32 dt;
+    Vector4 after;
+  } cases[] = {
+      {"no ground: up reached in a second", 0x1, false, 1.0f, {0.0f, 1.0f, 0.0f, 1.0f}},
+      {"no ground: a frame's step toward up", 0x1, false, kFrame,
+       {0.6f - 0.6f * most / to_up, 0.8f + 0.2f * most / to_up, 0.0f, 1.0f}},
+      {"the ramp's normal reached in a second", 0x200, true, 1.0f, {0.0f, 0.866f, 0.5f, 1.0f}},
+      {"standing: reset to up", 0x0, true, kFrame, {0.0f, 1.0f, 0.0f, 1.0f}},
+  };
+  for (const Case& c : cases) {
+    Posing p = NewPosing();
+    JointEntry* tilt = EntryOfKind(p.part, 3);
+    QT_ASSERT_NE(tilt, static_cast<JointEntry*>(nullptr));
+    QT_ASSERT_EQ(tilt->speed, 1.3f);
+    if (c.ramp) {
+      GiveRamp(p.o.context->chunk, 0.57735f);
+      ListGround(p);
+    }
+    Place(p, Vector4{0.0f, 0.05f, 0.0f, 1.0f});
+    tilt->direction = Vector4{0.6f, 0.8f, 0.0f, 2.0f};
+    CharacterBody(p.x)->requests = (CharacterBody(p.x)->requests & ~0x201u) | c.requests;
+    FUN_0014bdc0_n32(tilt, p.x, c.dt);
+    const Vector4& d = tilt->direction;
+    const f32 w = c.requests == 0 ? 1.0f : 2.0f;  // a step leaves w as it was
+    const bool ok = Near(d.x, c.after.x, 0.0002f) && Near(d.y, c.after.y, 0.0002f) &&
+                    Near(d.z, c.after.z, 0.0002f) && d.w == w;
+    if (!ok) QT_FAIL(c.label);
+  }
+}
+
+// The joint callback's rotation rows keep the joint matrix's fourth column through the posing:
+// the tilt's rotation, made in the frame of the character's placement rotation alone (it stands
+// away from the origin), turns rows 0 and 1 (a lean toward +x) or 1 and 2 (toward +z) of an
+// unturned joint and leaves each row's fourth word; the scale joint scales row 2 whole. The
+// translation stays. The placement's rotation has w 1 though its position's w is 2.
+QT_TEST(JointMotionPart, JointCallbackKeepsTheRowsFourthColumn) {
+  struct Case {
+    const char* label;
+    s32 kind;
+    Vector4 lean;  // the tilt's followed direction
+    f32 rows[12];
+  } cases[] = {
+      {"the tilt toward +x",
+       3,
+       {0.5f, 0.866f, 0.0f, 1.0f},
+       {0.866f, -0.5f, 0.0f, 0.25f, 0.5f, 0.866f, 0.0f, 0.5f, 0.0f, 0.0f, 1.0f, 0.75f}},
+      {"the tilt toward +z",
+       3,
+       {0.0f, 0.866f, 0.5f, 1.0f},
+       {1.0f, 0.0f, 0.0f, 0.25f, 0.0f, 0.866f, 0.5f, 0.5f, 0.0f, -0.5f, 0.866f, 0.75f}},
+      {"the scale of 1.2",
+       4,
+       {0.5f, 0.866f, 0.0f, 1.0f},
+       {1.0f, 0.0f, 0.0f, 0.25f, 0.0f, 1.0f, 0.0f, 0.5f, 0.0f, 0.0f, 1.2f, 0.9f}},
+  };
+  for (const Case& c : cases) {
+    Posing p = NewPosing();
+    const Vector4 away{1.5f, 2.5f, 3.5f, 2.0f};
+    p.o.context->place->MoveTo(&away);
+    p.part->scale = 1.2f;
+    JointEntry* e = EntryOfKind(p.part, c.kind);
+    QT_ASSERT_NE(e, static_cast<JointEntry*>(nullptr));
+    e->direction = c.lean;
+    JointAnimator* ja = qt::NewListenedJoint(static_cast<u8>(e->driven));
+    Matrix4x4 m{};
+    m.m[0] = m.m[5] = m.m[10] = m.m[15] = 1.0f;
+    m.m[3] = 0.25f;
+    m.m[7] = 0.5f;
+    m.m[11] = 0.75f;
+    m.m[12] = 1.0f;
+    m.m[13] = 2.0f;
+    m.m[14] = 3.0f;
+    FUN_0014b7d0(p.part, ja, &m);
+    bool ok = m.m[12] == 1.0f && m.m[13] == 2.0f && m.m[14] == 3.0f && m.m[15] == 1.0f;
+    for (u32 i = 0; i < 12; ++i) ok = ok && Near(m.m[i], c.rows[i], 0.0005f);
+    if (!ok) QT_FAIL(c.label);
+  }
+}
+
+namespace {
+
+// A ground triangle about the point (x, 0, z), reaching 0.25 to 0.3 from it (a corner's patch lies
+// under no other corner), whose plane has the upward unit normal `n`, wound one way or the other.
+void AddGroundPatch(Vector4* points, f32 x, f32 z, const Vector4& n, bool reversed) {
+  const f32 corners[3][2] = {{-0.25f, -0.25f}, {0.3f, -0.25f}, {-0.25f, 0.3f}};
+  for (u32 k = 0; k < 3; ++k) {
+    const f32 dx = corners[k][0], dz = corners[k][1];
+    points[reversed ? 2 - k : k] = Vector4{x + dx, -(n.x * dx + n.z * dz) / n.y, z + dz, 1.0f};
+  }
+}
+
+}  // namespace
+
+// The ground normal averages, over the character's four corners at (+-0.3, +-0.3) along its rows
+// 0 and 2 that find ground within 0.3 below them, the planes' normals of the triangles they hit,
+// each turned to face up whichever way it is wound; none found answers 0 and (0, 0, 0, 1). Each
+// row puts a patch of its own tilt under some corners: flat at (-0.3, -0.3), leaning toward +x at
+// (0.3, -0.3), toward +z at (-0.3, 0.3), toward -x at (0.3, 0.3).
+QT_TEST(JointMotionPart, GroundNormalAveragesTheCornersThatFindGround) {
+  const Vector4 corners[4] = {{-0.3f, 0, -0.3f, 0}, {0.3f, 0, -0.3f, 0}, {-0.3f, 0, 0.3f, 0},
+                              {0.3f, 0, 0.3f, 0}};
+  const Vector4 tilts[4] = {{0.0f, 1.0f, 0.0f, 0}, {0.6f, 0.8f, 0.0f, 0}, {0.0f, 0.8f, 0.6f, 0},
+                            {-0.6f, 0.8f, 0.0f, 0}};
+  struct Case {
+    const char* label;
+    u32 under;     // bit i: a patch under corner i
+    u32 reversed;  // bit i: its patch wound the other way
+    s32 found;
+    Vector4 normal;
+  } cases[] = {
+      {"the -x -z corner alone", 0x1, 0x0, 1, {0.0f, 1.0f, 0.0f, 1.0f}},
+      {"the +x -z corner alone", 0x2, 0x0, 1, {0.6f, 0.8f, 0.0f, 1.0f}},
+      {"the +x -z corner alone, wound the other way", 0x2, 0x2, 1, {0.6f, 0.8f, 0.0f, 1.0f}},
+      {"the -x +z corner alone", 0x4, 0x4, 1, {0.0f, 0.8f, 0.6f, 1.0f}},
+      {"the +x +z corner alone", 0x8, 0x0, 1, {-0.6f, 0.8f, 0.0f, 1.0f}},
+      {"two corners", 0x6, 0x2, 1, {0.3f, 0.8f, 0.3f, 1.0f}},
+      {"three corners", 0x7, 0x4, 1, {0.2f, 2.6f / 3.0f, 0.2f, 1.0f}},
+      {"no ground", 0x0, 0x0, 0, {0.0f, 0.0f, 0.0f, 1.0f}},
+  };
+  for (const Case& c : cases) {
+    Posing p = NewPosing();
+    Vector4 points[12];
+    u32 count = 0;
+    for (u32 i = 0; i < 4; ++i) {
+      if ((c.under & (1u << i)) == 0) continue;
+      AddGroundPatch(&points[3 * count++], corners[i].x, corners[i].z, tilts[i],
+                     (c.reversed & (1u << i)) != 0);
+    }
+    if (count != 0) qt::GiveChunkTriangles(p.o.context->chunk, points, count, kGround);
+    ListGround(p);
+    Place(p, Vector4{0.0f, 0.05f, 0.0f, 1.0f});
+    Vector4 normal{9.0f, 9.0f, 9.0f, 9.0f};
+    const s32 found = FUN_00138348(p.x, &normal);
+    const bool ok = found == c.found && Near(normal.x, c.normal.x, 0.00001f) &&
+                    Near(normal.y, c.normal.y, 0.00001f) && Near(normal.z, c.normal.z, 0.00001f) &&
+                    normal.w == 1.0f;
+    if (!ok) QT_FAIL(c.label);
+  }
+}
+
+// The corners' normals are summed in their order, -x before +x along row 0 and -z before +z along
+// row 2: over four corners of their own tilts the order shows in the average's last bits.
+// A plane whose y is 0 is not flipped: a character rolled a quarter about z casts along x into
+// walls of either winding and answers each wall's own normal, negated.
+QT_TEST(JointMotionPart, GroundNormalToTheBit) {
+  const Vector4 corners[4] = {{-0.3f, 0, -0.3f, 0}, {0.3f, 0, -0.3f, 0}, {-0.3f, 0, 0.3f, 0},
+                              {0.3f, 0, 0.3f, 0}};
+  const Vector4 tilts[4] = {{0.6f, 0.8f, 0.0f, 0}, {0.8f, 0.6f, 0.0f, 0}, {0.0f, 0.8f, 0.6f, 0},
+                            {0.0f, 0.6f, 0.8f, 0}};
+  Posing p = NewPosing();
+  Vector4 points[12];
+  for (u32 i = 0; i < 4; ++i)
+    AddGroundPatch(&points[3 * i], corners[i].x, corners[i].z, tilts[i], false);
+  qt::GiveChunkTriangles(p.o.context->chunk, points, 4, kGround);
+  ListGround(p);
+  Place(p, Vector4{0.0f, 0.05f, 0.0f, 1.0f});
+  Vector4 normal{};
+  QT_EXPECT_EQ(FUN_00138348(p.x, &normal), 1);
+  QT_EXPECT_BITS(normal.x, 0x3EB33333u);  // 0.35
+  QT_EXPECT_BITS(normal.y, 0x3F333332u);  // 0.7, less an ulp
+  QT_EXPECT_BITS(normal.z, 0x3EB33333u);
+  const u32 walls[2] = {0xBF800000u, 0x3F800000u};  // x of the answer, by winding
+  for (u32 reversed = 0; reversed < 2; ++reversed) {
+    Posing q = NewPosing();
+    Vector4 w[12];  // a wall across x = 0.15 and one across x = -0.15, wound alike
+    for (u32 side = 0; side < 2; ++side) {
+      const f32 x = side == 0 ? 0.15f : -0.15f;
+      const Vector4 a{x, -1, -1, 1}, b{x, 1, -1, 1}, c{x, 1, 1, 1}, d{x, -1, 1, 1};
+      const Vector4 wall[6] = {a, b, c, a, c, d}, other[6] = {a, c, b, a, d, c};
+      for (u32 k = 0; k < 6; ++k) w[6 * side + k] = reversed != 0 ? other[k] : wall[k];
+    }
+    qt::GiveChunkTriangles(q.o.context->chunk, w, 4, kGround);
+    ListGround(q);
+    const Vector4 roll{0.0f, 0.0f, 0.70710677f, 0.70710677f};
+    q.o.context->place->TurnTo(&roll);
+    Vector4 n{};
+    QT_EXPECT_EQ(FUN_00138348(q.x, &n), 1);
+    const u32 x_bits = walls[reversed];
+    QT_EXPECT_BITS(n.x, x_bits);
+    QT_EXPECT_BITS(n.y, 0x80000000u);
+    QT_EXPECT_BITS(n.z, 0x80000000u);
   }
 }
