@@ -9,12 +9,15 @@
 #include "game/flow/save_device.h"
 #include "game/flow/save_dialogue.h"
 #include "game/flow/save_manager.h"
+#include "game/flow/save_messages.h"
 #include "game/flow/save_record.h"
 #include "game/guest_map.h"
 #include "game/libc/string.h"
 #include "game/platform/platform.h"
 #include "game/render/renderer.h"
+#include "game/sound/button_bindings.h"
 #include "game/testkit/builders.h"
+#include "game/testkit/heap_census.h"
 #include "game/testkit/qtest.h"
 #include "game/testkit/saves/save_kit.h"
 
@@ -897,5 +900,153 @@ QT_TEST(SaveDialogue, TheStartUpCheckOverACardGoneOrUnformatted) {
     d.manager->device.info.state = cases[i].state;
     d.manager->device.info.formatted = cases[i].formatted;
     ReactTo(d, cases[i].done, i);
+  }
+}
+
+// A dialogue made over a record of other bytes: the base class table, its name copied, both words
+// clear, the device stored and every message id reset to -1. The pad form released with or without
+// its record (flags bit 0): the name's text and the bindings' tables go back, the bindings
+// themselves (inside the record) are not freed, and a kept record is left with the base table.
+QT_TEST(SaveDialogue, ConstructionAndRelease) {
+  SaveManager* m = qt::NewKitSaveManager();
+  for (u32 flags = 0; flags < 2; ++flags) {
+    const u32 items = qt::HeapItemsInUse();
+    const u32 refused = qr_heap_refused_frees;
+    PadSaveCode* pad = static_cast<PadSaveCode*>(MemoryAllocate(sizeof(PadSaveCode)));
+    QT_ASSERT_NE(pad, nullptr);
+    memset(pad, 0xCC, sizeof *pad);
+    for (u32 i = 0; i < kSaveMessages; ++i) qr::guest::SaveMessageIds()[i] = 7;
+    QT_EXPECT_EQ(SaveCode::Construct(&pad->code, "Dialogue", &m->device), &pad->code);
+    QT_EXPECT_EQ(pad->code.table, qr::guest::kSaveCodeMethods);
+    QT_EXPECT_EQ(strcmp(TextOf(&pad->code.name), "Dialogue"), 0);
+    QT_EXPECT_EQ(pad->code.word, 0u);
+    QT_EXPECT_EQ(pad->code.second, 0u);
+    QT_EXPECT_EQ(pad->code.device, GuestAddress(&m->device));
+    for (u32 i = 0; i < kSaveMessages; ++i) QT_EXPECT_EQ(qr::guest::SaveMessageIds()[i], -1);
+    ButtonBindings::Construct(&pad->bindings, 1, 2);
+    pad->code.table = PadSaveCodeTable();
+    PadSaveCode::Destroy(pad, flags);
+    QT_EXPECT_EQ(qt::HeapItemsInUse(), items + (flags == 0 ? 1u : 0u));
+    QT_EXPECT_EQ(qr_heap_refused_frees, refused);
+    if (flags == 0) QT_EXPECT_EQ(pad->code.table, qr::guest::kSaveCodeMethods);
+  }
+}
+
+namespace {
+
+// Puts the device idle after kind `kind` (state 0, nothing requested) over a card slot the
+// service has no card in, and the dialogue of type `type` with message `message` on show.
+void IdleOverNoCard(Dialogue& d, u32 type, u32 kind, u32 message) {
+  SaveDevice& device = d.manager->device;
+  device.slot = 1;
+  device.delay = 0;
+  device.word = (device.word & ~((0xFFFu << save_device_word::kCurrentShift) |
+                                 (save_device_word::kStateMask << save_device_word::kStateShift))) |
+                (kind << save_device_word::kCurrentShift) |
+                (save_device_word::kNoRequest << save_device_word::kRequestedShift);
+  d.code->word = type | (type << kLastTypeShift) | (message << kMessageShift);
+  d.code->second = 0;
+  d.pad->cursor = 3;
+  d.pad->choices = 5;
+}
+
+}  // namespace
+
+// A frame over a card that is gone, the device idle: the saves and the load put up message 4,
+// unless the kind before was a wait that goes on without the card (11-13) or the message on show
+// speaks of the card already (4, 10, 13, 14, 15); the other types go on as they would (the
+// start-up check's reaction puts up message 1). A message put up moves the cursor to the first
+// choice: message 4 on show is not put up again.
+QT_TEST(SaveDialogue, TheFrameAsksForTheCardOnlyWhereItMatters) {
+  using namespace save_dialogue;
+  using namespace save_kind;
+  struct Case {
+    u32 type, kind, message;
+    u32 shown;  // the message on show after the frame
+  };
+  static const Case cases[] = {
+      {kNewGame, 0, 0, 4},           {kSaveFromPause, 0, 0, 4},      {kLoad, 0, 0, 4},
+      {kStartUpCheck, 0, 0, 1},      {kQuietCheck, 0, 0, 0},         {kAutosave, 0, 0, 0},
+      {0, 0, 0, 0},                  {kSaveFromPause, kWaitSaved, 0, 0},
+      {kLoad, kWaitLoaded, 0, 0},    {kSaveFromPause, kWaitThenGiveUp, 0, 0},
+      {kSaveFromPause, kReadBank, 0, 4}, {kSaveFromPause, 0, 3, 4}, {kSaveFromPause, 0, 4, 4},
+      {kSaveFromPause, 0, 5, 4},     {kSaveFromPause, 0, 9, 4},      {kSaveFromPause, 0, 10, 10},
+      {kSaveFromPause, 0, 11, 4},    {kSaveFromPause, 0, 12, 4},     {kSaveFromPause, 0, 13, 13},
+      {kSaveFromPause, 0, 14, 14},   {kSaveFromPause, 0, 15, 15},    {kLoad, 0, 16, 4},
+  };
+  Dialogue d = NewDialogue();
+  for (u32 i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
+    const Case& c = cases[i];
+    IdleOverNoCard(d, c.type, c.kind, c.message);
+    QT_EXPECT_EQ(qt::SaveFrame(d.code, &d.clock), 0u);
+    const bool right = SaveCodeMessage(d.code) == c.shown &&
+                       d.pad->cursor == (c.shown != c.message ? 0u : 3u);
+    if (!right) {
+      FailRow(i);
+    }
+  }
+}
+
+// A kind that fails in the frame's step is the one current before the step; only when none was
+// current, the one the step started (here a card check's wait over a card that is gone).
+QT_TEST(SaveDialogue, TheFailedKindIsTheOneBeforeTheStep) {
+  using namespace save_dialogue;
+  using namespace save_kind;
+  struct Case {
+    u32 type, before, requested;
+    u32 shown;
+    bool finished;
+  };
+  static const Case cases[] = {
+      {kLoad, 0, kMeasure, 4, false},
+      {kLoad, kCheck, kMeasure, 0, true},
+      {kSaveFromPause, kFormat, kMeasure, 13, false},
+      {kSaveFromPause, 0, kFormat, 13, false},
+  };
+  Dialogue d = NewDialogue();
+  SaveDevice& device = d.manager->device;
+  for (u32 i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
+    const Case& c = cases[i];
+    IdleOverNoCard(d, c.type, c.before, 0);
+    device.word = (device.word & ~((0xFu << save_device_word::kRequestedShift) |
+                                   (save_device_word::kStateMask << save_device_word::kStateShift))) |
+                  (c.requested << save_device_word::kRequestedShift) |
+                  (3u << save_device_word::kStateShift);  // the card check, its wait over
+    QT_EXPECT_EQ(qt::SaveFrame(d.code, &d.clock), 0u);
+    bool right = SaveDeviceStatus(&device) == 1u && SaveCodeMessage(d.code) == c.shown;
+    right = right && SaveCodeType(d.code) == (c.finished ? 0u : c.type);
+    if (!right) {
+      FailRow(i);
+    }
+  }
+}
+
+// A save's or the load's start over a card that is gone (message 4) or not formatted (message 5
+// for the saves, 7 for the load, none for another type): nothing is asked of the device.
+QT_TEST(SaveDialogue, AStartOverACardGoneOrUnformatted) {
+  using namespace save_dialogue;
+  struct Case {
+    u32 state, formatted;
+    u32 type, shown;
+  };
+  static const Case cases[] = {
+      {0, 1, kNewGame, 4}, {0, 1, kLoad, 4},        {2, 0, kNewGame, 5},
+      {2, 0, kSaveFromPause, 5}, {2, 0, kLoad, 7}, {2, 0, 7, 0},
+  };
+  Dialogue d = NewDialogue();
+  SaveDevice& device = d.manager->device;
+  for (u32 i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
+    const Case& c = cases[i];
+    device.info.state = c.state;
+    device.info.formatted = c.formatted;
+    device.word = (device.word & ~(0xFu << save_device_word::kRequestedShift)) |
+                  (save_device_word::kNoRequest << save_device_word::kRequestedShift);
+    d.code->word = 0;
+    d.code->second = 0;
+    SaveManagerRequest(d.code, c.type, 0);
+    const u32 requested = (device.word >> save_device_word::kRequestedShift) & 0xFu;
+    if (SaveCodeMessage(d.code) != c.shown || requested != save_device_word::kNoRequest) {
+      FailRow(i);
+    }
   }
 }
