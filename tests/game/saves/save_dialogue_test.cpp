@@ -1050,3 +1050,45 @@ QT_TEST(SaveDialogue, AStartOverACardGoneOrUnformatted) {
     }
   }
 }
+
+// The quiet check ends normally and passes on the completion it began with, which the start has
+// cleared: it never completes.
+QT_TEST(SaveDialogue, AQuietCheckEndsWithoutACompletion) {
+  Dialogue d = NewDialogue();
+  d.code->word |= kCompleted;
+  Start(d, save_dialogue::kQuietCheck);
+  ExpectFinished(d, save_dialogue::kQuietCheck, true, false);
+}
+
+// The wait's answer, true when it handled the message: the reaction to the kind with no message on
+// show, the card checked again with message 4 once a card is there; not without the card, nor for
+// another message.
+QT_TEST(SaveDialogue, TheWaitSaysWhetherItHandledTheMessage) {
+  using namespace save_kind;
+  struct Case {
+    u32 state;  // the card's state: 2 a formatted card, 0 none
+    u32 message;
+    u32 handled;
+    u32 asked;  // the kind asked (kNone: nothing)
+  };
+  static const Case cases[] = {
+      {2, 4, 1, kMeasure}, {0, 4, 0, kNone}, {2, 3, 0, kNone}, {2, 0, 1, kNone},
+  };
+  Dialogue d = NewDialogue();
+  SaveDevice& device = d.manager->device;
+  for (u32 i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
+    const Case& c = cases[i];
+    device.info.state = c.state;
+    device.info.formatted = 1;
+    device.word = (device.word & ~((0xFFFu << save_device_word::kCurrentShift) |
+                                   (save_device_word::kStateMask << save_device_word::kStateShift))) |
+                  (save_device_word::kNoRequest << save_device_word::kRequestedShift);
+    d.code->word = save_dialogue::kSaveFromPause | (save_dialogue::kSaveFromPause << kLastTypeShift) |
+                   (c.message << kMessageShift);
+    const u32 handled = SaveCode::Waiting(d.code, c.message);
+    const u32 requested = (device.word >> save_device_word::kRequestedShift) & 0xFu;
+    if (handled != c.handled || requested != (c.asked == kNone ? save_device_word::kNoRequest : c.asked)) {
+      FailRow(i);
+    }
+  }
+}
