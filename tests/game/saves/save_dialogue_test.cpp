@@ -1092,3 +1092,113 @@ QT_TEST(SaveDialogue, TheWaitSaysWhetherItHandledTheMessage) {
     }
   }
 }
+
+// A row's answer replaces the one written before it (all four bits), and the first choice's slot,
+// the four low bits of the row's id, the slot before; a row without a dialogue answers 0 as well.
+QT_TEST(SaveDialogue, ARowsAnswerReplacesTheOneBefore) {
+  struct Case {
+    u32 kind, id;
+    u32 answer_before, chosen_before;
+    u32 answer, chosen;
+  };
+  static const Case cases[] = {{0, 256 + 5, 2, 8, 1, 5}, {0, 16 + 4, 3, 1, 1, 4}, {1, 7, 1, 6, 2, 6}};
+  for (u32 i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
+    const Case& c = cases[i];
+    SaveCode code = {};
+    code.word = (c.answer_before << kAnswerShift) | (c.chosen_before << kChosenShift) | 0x0F0003F5u;
+    SaveCodeItem item = {};
+    item.dialogue = GuestAddress(&code);
+    item.kind = c.kind;
+    item.id = c.id;
+    const u32 result = HandSaveAnswer(&item);
+    const u32 expected = (c.answer << kAnswerShift) | (c.chosen << kChosenShift) | 0x0F0003F5u;
+    if (result != 0 || code.word != expected) {
+      FailRow(i);
+    }
+  }
+  SaveCodeItem none = {};
+  none.kind = 0;
+  QT_EXPECT_EQ(HandSaveAnswer(&none), 0u);
+}
+
+// The save due changes only the saving state's four bits (60-63) of the controller's state word
+// at +8 and the four bytes at +40 (the wait's start), no byte around them; with no manager or no
+// controller it changes nothing, the manager's completion seen included.
+QT_TEST(SaveDialogue, TheSaveDueChangesOnlyItsOwnBits) {
+  SaveManager* m = qt::NewKitSaveManager();
+  u8* controller = qt::KitSaveController(m);
+  struct Case {
+    bool manager, controller;
+    u32 word;       // the manager's dialogue word before
+    u64 state;      // the state word after
+    bool waited;    // +40 made 0
+    u32 word_after;
+  };
+  static const Case cases[] = {
+      {true, true, kCompleted, 0x1FFFFFFFFFFFFFFFull, true, kCompleted | kCompletionSeen},
+      {true, true, kCompletionSeen, 0x0FFFFFFFFFFFFFFFull, false, 0},
+      {false, true, kCompletionSeen, ~0ull, false, kCompletionSeen},
+      {true, false, kCompletionSeen, ~0ull, false, kCompletionSeen},
+  };
+  const u32 manager = qr::guest::SaveManager();
+  for (u32 i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
+    const Case& c = cases[i];
+    memset(controller, 0xAB, 48);
+    memset(controller + 8, 0xFF, 8);
+    m->code.word = c.word;
+    qr::guest::SaveManager() = c.manager ? manager : 0;
+    StartSaveDue(c.controller ? controller : nullptr);
+    qr::guest::SaveManager() = manager;
+    u64 state = 0;
+    memcpy(&state, controller + 8, 8);
+    bool right = state == c.state && m->code.word == c.word_after;
+    for (u32 b = 0; b < 48; ++b) {
+      if (b >= 8 && b < 16) continue;
+      const bool cleared = c.waited && b >= 40 && b < 44;
+      right = right && controller[b] == (cleared ? 0u : 0xABu);
+    }
+    if (!right) {
+      FailRow(i);
+    }
+  }
+}
+
+// The pad form's slot choice: the cursor on the first row, for a load on its first saved slot (on
+// the last row, past the slots, when none is saved); as many rows as the header has slots (1 to
+// 15, else none) and one more. Another message is stored with the cursor on its first row and the
+// rows it had.
+QT_TEST(SaveDialogue, ThePadFormsSlotChoice) {
+  using namespace save_dialogue;
+  struct Case {
+    u32 type, message;
+    s32 count;   // the header's slots
+    u32 saved;   // slots holding a save (bit per slot)
+    u16 cursor, choices;
+  };
+  static const Case cases[] = {
+      {kSaveFromPause, 11, 4, 0b0010, 0, 5}, {kLoad, 12, 4, 0b0100, 2, 5}, {kLoad, 12, 4, 0b0011, 0, 5},
+      {kLoad, 12, 4, 0, 4, 5},               {kLoad, 12, 3, 0b1000, 3, 4}, {kSaveFromPause, 11, 1, 0, 0, 2},
+      {kSaveFromPause, 11, 15, 0, 0, 16},    {kSaveFromPause, 11, 16, 0, 0, 1},
+      {kSaveFromPause, 11, 0, 0, 0, 1},      {kNewGame, 11, -1, 0, 0, 1},
+      {kLoad, 9, 4, 0b0100, 0, 99},          {kLoad, 13, 4, 0b0100, 0, 99},
+  };
+  Dialogue d = NewDialogue();
+  for (u32 i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
+    const Case& c = cases[i];
+    for (u32 s = 0; s < kSaveSlots; ++s) {
+      FolderSummary* summary = GuestPointer<FolderSummary>(GuestPointer<u32>(d.manager->folder.summaries)[s]);
+      summary->date.flags = (c.saved & (1u << s)) != 0 ? 3u : 0u;
+    }
+    d.manager->folder.count = c.count;
+    d.code->word = c.type | (c.type << kLastTypeShift);
+    d.pad->cursor = 3;
+    d.pad->choices = 99;
+    const u32 result = CallClassTableAt(d.code, SaveCode::kTableWord, save_code_slot::kShowSlots, c.message);
+    const bool right = result == c.message && SaveCodeMessage(d.code) == c.message &&
+                       d.pad->cursor == c.cursor && d.pad->choices == c.choices;
+    if (!right) {
+      FailRow(i);
+    }
+  }
+  d.manager->folder.count = 4;
+}
