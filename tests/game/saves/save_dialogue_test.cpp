@@ -16,6 +16,7 @@
 #include "game/platform/platform.h"
 #include "game/render/renderer.h"
 #include "game/sound/button_bindings.h"
+#include "game/sound/game_pads.h"
 #include "game/testkit/builders.h"
 #include "game/testkit/heap_census.h"
 #include "game/testkit/qtest.h"
@@ -1201,4 +1202,88 @@ QT_TEST(SaveDialogue, ThePadFormsSlotChoice) {
     }
   }
   d.manager->folder.count = 4;
+}
+
+namespace {
+
+// A pad on the pad form's port whose button 5, bound to the form's accept (its action 2), went down
+// this frame when `pressed`; the pad controller's address put where the form looks for it.
+void PadPressing(PadSaveCode* pad, bool pressed) {
+  auto* pads = static_cast<GamePadController*>(MemoryAllocate(sizeof(GamePadController)));
+  auto* one = static_cast<GamePad*>(MemoryAllocate(sizeof(GamePad)));
+  memset(pads, 0, sizeof *pads);
+  memset(one, 0, sizeof *one);
+  one->pressed = pressed ? 1u << 5 : 0u;
+  pads->pads[static_cast<u32>(pad->port) & 7u] = one;
+  qr::guest::GamePadController() = GuestAddress(pads);
+  ButtonBindings::Construct(&pad->bindings, 0, 4);
+  ButtonBindings::AddButton(&pad->bindings, 2, 5);
+}
+
+}  // namespace
+
+// The pad form's wait: what the base wait handles (no message, or message 4 with the card back)
+// is all it does, the press not taken; a message 1-15 of its own is answered for the cursor once
+// the player accepts, and waited on until then; another message is not the form's (false).
+QT_TEST(SaveDialogue, ThePadFormsWaitAnswersOnceAccepted) {
+  using namespace save_answer;
+  struct Case {
+    u32 message;
+    bool pressed;
+    u32 handled, answer;
+  };
+  static const Case cases[] = {
+      {3, true, 1, kFirst}, {3, false, 1, 0}, {1, true, 1, kCancel}, {15, true, 1, kSecond},
+      {1, false, 1, 0},     {15, false, 1, 0}, {16, true, 0, 0},     {4, true, 1, 0},
+      {0, true, 1, 0},
+  };
+  Dialogue d = NewDialogue();
+  for (u32 i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
+    const Case& c = cases[i];
+    PadPressing(d.pad, c.pressed);
+    d.manager->device.info.state = 2;  // a formatted card
+    d.manager->device.info.formatted = 1;
+    d.code->word = save_dialogue::kSaveFromPause | (save_dialogue::kSaveFromPause << kLastTypeShift) |
+                   (c.message << kMessageShift);
+    d.pad->cursor = 0;
+    d.pad->choices = 2;
+    const u32 handled = CallClassTableAt(d.code, SaveCode::kTableWord, save_code_slot::kWaiting, c.message);
+    if (handled != c.handled || ((d.code->word >> kAnswerShift) & 0xFu) != c.answer) {
+      FailRow(i);
+    }
+  }
+  qr::guest::GamePadController() = 0;
+}
+
+// The pad form's drawing by the message on show: none, the running kind's text (its style at
+// scale 0.75); a message with choices, the choices last (at scale 0.5); a card operation that
+// failed, nothing.
+QT_TEST(SaveDialogue, ThePadFormDrawsTheKindsTextOrTheChoices) {
+  memcpy(GuestPointer<void>(qr::guest::kSaveSizePlaceholder), "%K", 3);
+  memcpy(GuestPointer<void>(qr::guest::kSaveNamePlaceholder), "%N", 3);
+  char* busy = reinterpret_cast<char*>(qt::NewBlock(16));
+  memcpy(busy, "%N is busy", 11);
+  qr::guest::SaveMessageDefaults()[20] = GuestAddress(busy);
+  qr::guest::SaveKindTexts()[save_kind::kMeasure] = 20;
+  struct Case {
+    u32 message, status;
+    f32 scale;  // the renderer's text scale after: 0 nothing drawn
+  };
+  static const Case cases[] = {{0, 0, 0.75f}, {1, 0, 0.5f}, {0, 1, 0.0f}};
+  Dialogue d = NewDialogue();
+  SaveDevice& device = d.manager->device;
+  for (u32 i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
+    const Case& c = cases[i];
+    Renderer* r = qt::NewRecord<Renderer>();
+    d.code->word = save_dialogue::kSaveFromPause | (c.message << kMessageShift);
+    d.pad->choices = 2;
+    device.word = (device.word & ~((0xFu << save_device_word::kCurrentShift) |
+                                   (0xFu << save_device_word::kStatusShift))) |
+                  (save_kind::kMeasure << save_device_word::kCurrentShift) |
+                  (c.status << save_device_word::kStatusShift);
+    CallClassTableAt(d.code, SaveCode::kTableWord, save_code_slot::kDraw, GuestAddress(r));
+    if (r->text_scale_x != c.scale) {
+      FailRow(i);
+    }
+  }
 }
