@@ -1009,9 +1009,9 @@ QT_TEST(SaveDialogue, TheFailedKindIsTheOneBeforeTheStep) {
   for (u32 i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
     const Case& c = cases[i];
     IdleOverNoCard(d, c.type, c.before, 0);
-    device.word = (device.word & ~((0xFu << save_device_word::kRequestedShift) |
-                                   (save_device_word::kStateMask << save_device_word::kStateShift))) |
-                  (c.requested << save_device_word::kRequestedShift) |
+    const u32 cleared = (0xFu << save_device_word::kRequestedShift) |
+                        (save_device_word::kStateMask << save_device_word::kStateShift);
+    device.word = (device.word & ~cleared) | (c.requested << save_device_word::kRequestedShift) |
                   (3u << save_device_word::kStateShift);  // the card check, its wait over
     QT_EXPECT_EQ(qt::SaveFrame(d.code, &d.clock), 0u);
     bool right = SaveDeviceStatus(&device) == 1u && SaveCodeMessage(d.code) == c.shown;
@@ -1081,14 +1081,16 @@ QT_TEST(SaveDialogue, TheWaitSaysWhetherItHandledTheMessage) {
     const Case& c = cases[i];
     device.info.state = c.state;
     device.info.formatted = 1;
-    device.word = (device.word & ~((0xFFFu << save_device_word::kCurrentShift) |
-                                   (save_device_word::kStateMask << save_device_word::kStateShift))) |
+    const u32 cleared = (0xFFFu << save_device_word::kCurrentShift) |
+                        (save_device_word::kStateMask << save_device_word::kStateShift);
+    device.word = (device.word & ~cleared) |
                   (save_device_word::kNoRequest << save_device_word::kRequestedShift);
-    d.code->word = save_dialogue::kSaveFromPause | (save_dialogue::kSaveFromPause << kLastTypeShift) |
-                   (c.message << kMessageShift);
+    const u32 type = save_dialogue::kSaveFromPause;
+    d.code->word = type | (type << kLastTypeShift) | (c.message << kMessageShift);
     const u32 handled = SaveCode::Waiting(d.code, c.message);
     const u32 requested = (device.word >> save_device_word::kRequestedShift) & 0xFu;
-    if (handled != c.handled || requested != (c.asked == kNone ? save_device_word::kNoRequest : c.asked)) {
+    const u32 asked = c.asked == kNone ? save_device_word::kNoRequest : c.asked;
+    if (handled != c.handled || requested != asked) {
       FailRow(i);
     }
   }
@@ -1102,7 +1104,8 @@ QT_TEST(SaveDialogue, ARowsAnswerReplacesTheOneBefore) {
     u32 answer_before, chosen_before;
     u32 answer, chosen;
   };
-  static const Case cases[] = {{0, 256 + 5, 2, 8, 1, 5}, {0, 16 + 4, 3, 1, 1, 4}, {1, 7, 1, 6, 2, 6}};
+  static const Case cases[] = {
+      {0, 256 + 5, 2, 8, 1, 5}, {0, 16 + 4, 3, 1, 1, 4}, {1, 7, 1, 6, 2, 6}};
   for (u32 i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
     const Case& c = cases[i];
     SaveCode code = {};
@@ -1177,8 +1180,9 @@ QT_TEST(SaveDialogue, ThePadFormsSlotChoice) {
     u16 cursor, choices;
   };
   static const Case cases[] = {
-      {kSaveFromPause, 11, 4, 0b0010, 0, 5}, {kLoad, 12, 4, 0b0100, 2, 5}, {kLoad, 12, 4, 0b0011, 0, 5},
-      {kLoad, 12, 4, 0, 4, 5},               {kLoad, 12, 3, 0b1000, 3, 4}, {kSaveFromPause, 11, 1, 0, 0, 2},
+      {kSaveFromPause, 11, 4, 0b0010, 0, 5}, {kLoad, 12, 4, 0b0100, 2, 5},
+      {kLoad, 12, 4, 0b0011, 0, 5},          {kLoad, 12, 4, 0, 4, 5},
+      {kLoad, 12, 3, 0b1000, 3, 4},          {kSaveFromPause, 11, 1, 0, 0, 2},
       {kSaveFromPause, 11, 15, 0, 0, 16},    {kSaveFromPause, 11, 16, 0, 0, 1},
       {kSaveFromPause, 11, 0, 0, 0, 1},      {kNewGame, 11, -1, 0, 0, 1},
       {kLoad, 9, 4, 0b0100, 0, 99},          {kLoad, 13, 4, 0b0100, 0, 99},
@@ -1187,14 +1191,16 @@ QT_TEST(SaveDialogue, ThePadFormsSlotChoice) {
   for (u32 i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
     const Case& c = cases[i];
     for (u32 s = 0; s < kSaveSlots; ++s) {
-      FolderSummary* summary = GuestPointer<FolderSummary>(GuestPointer<u32>(d.manager->folder.summaries)[s]);
+      const u32 at = GuestPointer<u32>(d.manager->folder.summaries)[s];
+      FolderSummary* summary = GuestPointer<FolderSummary>(at);
       summary->date.flags = (c.saved & (1u << s)) != 0 ? 3u : 0u;
     }
     d.manager->folder.count = c.count;
     d.code->word = c.type | (c.type << kLastTypeShift);
     d.pad->cursor = 3;
     d.pad->choices = 99;
-    const u32 result = CallClassTableAt(d.code, SaveCode::kTableWord, save_code_slot::kShowSlots, c.message);
+    const u32 result =
+        CallClassTableAt(d.code, SaveCode::kTableWord, save_code_slot::kShowSlots, c.message);
     const bool right = result == c.message && SaveCodeMessage(d.code) == c.message &&
                        d.pad->cursor == c.cursor && d.pad->choices == c.choices;
     if (!right) {
@@ -1243,11 +1249,12 @@ QT_TEST(SaveDialogue, ThePadFormsWaitAnswersOnceAccepted) {
     PadPressing(d.pad, c.pressed);
     d.manager->device.info.state = 2;  // a formatted card
     d.manager->device.info.formatted = 1;
-    d.code->word = save_dialogue::kSaveFromPause | (save_dialogue::kSaveFromPause << kLastTypeShift) |
-                   (c.message << kMessageShift);
+    const u32 type = save_dialogue::kSaveFromPause;
+    d.code->word = type | (type << kLastTypeShift) | (c.message << kMessageShift);
     d.pad->cursor = 0;
     d.pad->choices = 2;
-    const u32 handled = CallClassTableAt(d.code, SaveCode::kTableWord, save_code_slot::kWaiting, c.message);
+    const u32 handled =
+        CallClassTableAt(d.code, SaveCode::kTableWord, save_code_slot::kWaiting, c.message);
     if (handled != c.handled || ((d.code->word >> kAnswerShift) & 0xFu) != c.answer) {
       FailRow(i);
     }
