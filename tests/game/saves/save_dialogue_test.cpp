@@ -9,12 +9,16 @@
 #include "game/flow/save_device.h"
 #include "game/flow/save_dialogue.h"
 #include "game/flow/save_manager.h"
+#include "game/flow/save_messages.h"
 #include "game/flow/save_record.h"
 #include "game/guest_map.h"
 #include "game/libc/string.h"
 #include "game/platform/platform.h"
 #include "game/render/renderer.h"
+#include "game/sound/button_bindings.h"
+#include "game/sound/game_pads.h"
 #include "game/testkit/builders.h"
+#include "game/testkit/heap_census.h"
 #include "game/testkit/qtest.h"
 #include "game/testkit/saves/save_kit.h"
 
@@ -897,5 +901,396 @@ QT_TEST(SaveDialogue, TheStartUpCheckOverACardGoneOrUnformatted) {
     d.manager->device.info.state = cases[i].state;
     d.manager->device.info.formatted = cases[i].formatted;
     ReactTo(d, cases[i].done, i);
+  }
+}
+
+// A dialogue made over a record of other bytes: the base class table, its name copied, both words
+// clear, the device stored and every message id reset to -1. The pad form released with or without
+// its record (flags bit 0): the name's text and the bindings' tables go back, the bindings
+// themselves (inside the record) are not freed, and a kept record is left with the base table.
+QT_TEST(SaveDialogue, ConstructionAndRelease) {
+  SaveManager* m = qt::NewKitSaveManager();
+  for (u32 flags = 0; flags < 2; ++flags) {
+    const u32 items = qt::HeapItemsInUse();
+    const u32 refused = qr_heap_refused_frees;
+    PadSaveCode* pad = static_cast<PadSaveCode*>(MemoryAllocate(sizeof(PadSaveCode)));
+    QT_ASSERT_NE(pad, nullptr);
+    memset(pad, 0xCC, sizeof *pad);
+    for (u32 i = 0; i < kSaveMessages; ++i) qr::guest::SaveMessageIds()[i] = 7;
+    QT_EXPECT_EQ(SaveCode::Construct(&pad->code, "Dialogue", &m->device), &pad->code);
+    QT_EXPECT_EQ(pad->code.table, qr::guest::kSaveCodeMethods);
+    QT_EXPECT_EQ(strcmp(TextOf(&pad->code.name), "Dialogue"), 0);
+    QT_EXPECT_EQ(pad->code.word, 0u);
+    QT_EXPECT_EQ(pad->code.second, 0u);
+    QT_EXPECT_EQ(pad->code.device, GuestAddress(&m->device));
+    for (u32 i = 0; i < kSaveMessages; ++i) QT_EXPECT_EQ(qr::guest::SaveMessageIds()[i], -1);
+    ButtonBindings::Construct(&pad->bindings, 1, 2);
+    pad->code.table = PadSaveCodeTable();
+    PadSaveCode::Destroy(pad, flags);
+    QT_EXPECT_EQ(qt::HeapItemsInUse(), items + (flags == 0 ? 1u : 0u));
+    QT_EXPECT_EQ(qr_heap_refused_frees, refused);
+    if (flags == 0) QT_EXPECT_EQ(pad->code.table, qr::guest::kSaveCodeMethods);
+  }
+}
+
+namespace {
+
+// Puts the device idle after kind `kind` (state 0, nothing requested) over a card slot the
+// service has no card in, and the dialogue of type `type` with message `message` on show.
+void IdleOverNoCard(Dialogue& d, u32 type, u32 kind, u32 message) {
+  SaveDevice& device = d.manager->device;
+  device.slot = 1;
+  device.delay = 0;
+  device.word = (device.word & ~((0xFFFu << save_device_word::kCurrentShift) |
+                                 (save_device_word::kStateMask << save_device_word::kStateShift))) |
+                (kind << save_device_word::kCurrentShift) |
+                (save_device_word::kNoRequest << save_device_word::kRequestedShift);
+  d.code->word = type | (type << kLastTypeShift) | (message << kMessageShift);
+  d.code->second = 0;
+  d.pad->cursor = 3;
+  d.pad->choices = 5;
+}
+
+}  // namespace
+
+// A frame over a card that is gone, the device idle: the saves and the load put up message 4,
+// unless the kind before was a wait that goes on without the card (11-13) or the message on show
+// speaks of the card already (4, 10, 13, 14, 15); the other types go on as they would (the
+// start-up check's reaction puts up message 1). A message put up moves the cursor to the first
+// choice: message 4 on show is not put up again.
+QT_TEST(SaveDialogue, TheFrameAsksForTheCardOnlyWhereItMatters) {
+  using namespace save_dialogue;
+  using namespace save_kind;
+  struct Case {
+    u32 type, kind, message;
+    u32 shown;  // the message on show after the frame
+  };
+  static const Case cases[] = {
+      {kNewGame, 0, 0, 4},           {kSaveFromPause, 0, 0, 4},      {kLoad, 0, 0, 4},
+      {kStartUpCheck, 0, 0, 1},      {kQuietCheck, 0, 0, 0},         {kAutosave, 0, 0, 0},
+      {0, 0, 0, 0},                  {kSaveFromPause, kWaitSaved, 0, 0},
+      {kLoad, kWaitLoaded, 0, 0},    {kSaveFromPause, kWaitThenGiveUp, 0, 0},
+      {kSaveFromPause, kReadBank, 0, 4}, {kSaveFromPause, 0, 3, 4}, {kSaveFromPause, 0, 4, 4},
+      {kSaveFromPause, 0, 5, 4},     {kSaveFromPause, 0, 9, 4},      {kSaveFromPause, 0, 10, 10},
+      {kSaveFromPause, 0, 11, 4},    {kSaveFromPause, 0, 12, 4},     {kSaveFromPause, 0, 13, 13},
+      {kSaveFromPause, 0, 14, 14},   {kSaveFromPause, 0, 15, 15},    {kLoad, 0, 16, 4},
+  };
+  Dialogue d = NewDialogue();
+  for (u32 i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
+    const Case& c = cases[i];
+    IdleOverNoCard(d, c.type, c.kind, c.message);
+    QT_EXPECT_EQ(qt::SaveFrame(d.code, &d.clock), 0u);
+    const bool right = SaveCodeMessage(d.code) == c.shown &&
+                       d.pad->cursor == (c.shown != c.message ? 0u : 3u);
+    if (!right) {
+      FailRow(i);
+    }
+  }
+}
+
+// A kind that fails in the frame's step is the one current before the step; only when none was
+// current, the one the step started (here a card check's wait over a card that is gone).
+QT_TEST(SaveDialogue, TheFailedKindIsTheOneBeforeTheStep) {
+  using namespace save_dialogue;
+  using namespace save_kind;
+  struct Case {
+    u32 type, before, requested;
+    u32 shown;
+    bool finished;
+  };
+  static const Case cases[] = {
+      {kLoad, 0, kMeasure, 4, false},
+      {kLoad, kCheck, kMeasure, 0, true},
+      {kSaveFromPause, kFormat, kMeasure, 13, false},
+      {kSaveFromPause, 0, kFormat, 13, false},
+  };
+  Dialogue d = NewDialogue();
+  SaveDevice& device = d.manager->device;
+  for (u32 i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
+    const Case& c = cases[i];
+    IdleOverNoCard(d, c.type, c.before, 0);
+    const u32 cleared = (0xFu << save_device_word::kRequestedShift) |
+                        (save_device_word::kStateMask << save_device_word::kStateShift);
+    device.word = (device.word & ~cleared) | (c.requested << save_device_word::kRequestedShift) |
+                  (3u << save_device_word::kStateShift);  // the card check, its wait over
+    QT_EXPECT_EQ(qt::SaveFrame(d.code, &d.clock), 0u);
+    bool right = SaveDeviceStatus(&device) == 1u && SaveCodeMessage(d.code) == c.shown;
+    right = right && SaveCodeType(d.code) == (c.finished ? 0u : c.type);
+    if (!right) {
+      FailRow(i);
+    }
+  }
+}
+
+// A save's or the load's start over a card that is gone (message 4) or not formatted (message 5
+// for the saves, 7 for the load, none for another type): nothing is asked of the device.
+QT_TEST(SaveDialogue, AStartOverACardGoneOrUnformatted) {
+  using namespace save_dialogue;
+  struct Case {
+    u32 state, formatted;
+    u32 type, shown;
+  };
+  static const Case cases[] = {
+      {0, 1, kNewGame, 4}, {0, 1, kLoad, 4},        {2, 0, kNewGame, 5},
+      {2, 0, kSaveFromPause, 5}, {2, 0, kLoad, 7}, {2, 0, 7, 0},
+  };
+  Dialogue d = NewDialogue();
+  SaveDevice& device = d.manager->device;
+  for (u32 i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
+    const Case& c = cases[i];
+    device.info.state = c.state;
+    device.info.formatted = c.formatted;
+    device.word = (device.word & ~(0xFu << save_device_word::kRequestedShift)) |
+                  (save_device_word::kNoRequest << save_device_word::kRequestedShift);
+    d.code->word = 0;
+    d.code->second = 0;
+    SaveManagerRequest(d.code, c.type, 0);
+    const u32 requested = (device.word >> save_device_word::kRequestedShift) & 0xFu;
+    if (SaveCodeMessage(d.code) != c.shown || requested != save_device_word::kNoRequest) {
+      FailRow(i);
+    }
+  }
+}
+
+// The quiet check ends normally and passes on the completion it began with, which the start has
+// cleared: it never completes.
+QT_TEST(SaveDialogue, AQuietCheckEndsWithoutACompletion) {
+  Dialogue d = NewDialogue();
+  d.code->word |= kCompleted;
+  Start(d, save_dialogue::kQuietCheck);
+  ExpectFinished(d, save_dialogue::kQuietCheck, true, false);
+}
+
+// The wait's answer, true when it handled the message: the reaction to the kind with no message on
+// show, the card checked again with message 4 once a card is there; not without the card, nor for
+// another message.
+QT_TEST(SaveDialogue, TheWaitSaysWhetherItHandledTheMessage) {
+  using namespace save_kind;
+  struct Case {
+    u32 state;  // the card's state: 2 a formatted card, 0 none
+    u32 message;
+    u32 handled;
+    u32 asked;  // the kind asked (kNone: nothing)
+  };
+  static const Case cases[] = {
+      {2, 4, 1, kMeasure}, {0, 4, 0, kNone}, {2, 3, 0, kNone}, {2, 0, 1, kNone},
+  };
+  Dialogue d = NewDialogue();
+  SaveDevice& device = d.manager->device;
+  for (u32 i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
+    const Case& c = cases[i];
+    device.info.state = c.state;
+    device.info.formatted = 1;
+    const u32 cleared = (0xFFFu << save_device_word::kCurrentShift) |
+                        (save_device_word::kStateMask << save_device_word::kStateShift);
+    device.word = (device.word & ~cleared) |
+                  (save_device_word::kNoRequest << save_device_word::kRequestedShift);
+    const u32 type = save_dialogue::kSaveFromPause;
+    d.code->word = type | (type << kLastTypeShift) | (c.message << kMessageShift);
+    const u32 handled = SaveCode::Waiting(d.code, c.message);
+    const u32 requested = (device.word >> save_device_word::kRequestedShift) & 0xFu;
+    const u32 asked = c.asked == kNone ? save_device_word::kNoRequest : c.asked;
+    if (handled != c.handled || requested != asked) {
+      FailRow(i);
+    }
+  }
+}
+
+// A row's answer replaces the one written before it (all four bits), and the first choice's slot,
+// the four low bits of the row's id, the slot before; a row without a dialogue answers 0 as well.
+QT_TEST(SaveDialogue, ARowsAnswerReplacesTheOneBefore) {
+  struct Case {
+    u32 kind, id;
+    u32 answer_before, chosen_before;
+    u32 answer, chosen;
+  };
+  static const Case cases[] = {
+      {0, 256 + 5, 2, 8, 1, 5}, {0, 16 + 4, 3, 1, 1, 4}, {1, 7, 1, 6, 2, 6}};
+  for (u32 i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
+    const Case& c = cases[i];
+    SaveCode code = {};
+    code.word = (c.answer_before << kAnswerShift) | (c.chosen_before << kChosenShift) | 0x0F0003F5u;
+    SaveCodeItem item = {};
+    item.dialogue = GuestAddress(&code);
+    item.kind = c.kind;
+    item.id = c.id;
+    const u32 result = HandSaveAnswer(&item);
+    const u32 expected = (c.answer << kAnswerShift) | (c.chosen << kChosenShift) | 0x0F0003F5u;
+    if (result != 0 || code.word != expected) {
+      FailRow(i);
+    }
+  }
+  SaveCodeItem none = {};
+  none.kind = 0;
+  QT_EXPECT_EQ(HandSaveAnswer(&none), 0u);
+}
+
+// The save due changes only the saving state's four bits (60-63) of the controller's state word
+// at +8 and the four bytes at +40 (the wait's start), no byte around them; with no manager or no
+// controller it changes nothing, the manager's completion seen included.
+QT_TEST(SaveDialogue, TheSaveDueChangesOnlyItsOwnBits) {
+  SaveManager* m = qt::NewKitSaveManager();
+  u8* controller = qt::KitSaveController(m);
+  struct Case {
+    bool manager, controller;
+    u32 word;       // the manager's dialogue word before
+    u64 state;      // the state word after
+    bool waited;    // +40 made 0
+    u32 word_after;
+  };
+  static const Case cases[] = {
+      {true, true, kCompleted, 0x1FFFFFFFFFFFFFFFull, true, kCompleted | kCompletionSeen},
+      {true, true, kCompletionSeen, 0x0FFFFFFFFFFFFFFFull, false, 0},
+      {false, true, kCompletionSeen, ~0ull, false, kCompletionSeen},
+      {true, false, kCompletionSeen, ~0ull, false, kCompletionSeen},
+  };
+  const u32 manager = qr::guest::SaveManager();
+  for (u32 i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
+    const Case& c = cases[i];
+    memset(controller, 0xAB, 48);
+    memset(controller + 8, 0xFF, 8);
+    m->code.word = c.word;
+    qr::guest::SaveManager() = c.manager ? manager : 0;
+    StartSaveDue(c.controller ? controller : nullptr);
+    qr::guest::SaveManager() = manager;
+    u64 state = 0;
+    memcpy(&state, controller + 8, 8);
+    bool right = state == c.state && m->code.word == c.word_after;
+    for (u32 b = 0; b < 48; ++b) {
+      if (b >= 8 && b < 16) continue;
+      const bool cleared = c.waited && b >= 40 && b < 44;
+      right = right && controller[b] == (cleared ? 0u : 0xABu);
+    }
+    if (!right) {
+      FailRow(i);
+    }
+  }
+}
+
+// The pad form's slot choice: the cursor on the first row, for a load on its first saved slot (on
+// the last row, past the slots, when none is saved); as many rows as the header has slots (1 to
+// 15, else none) and one more. Another message is stored with the cursor on its first row and the
+// rows it had.
+QT_TEST(SaveDialogue, ThePadFormsSlotChoice) {
+  using namespace save_dialogue;
+  struct Case {
+    u32 type, message;
+    s32 count;   // the header's slots
+    u32 saved;   // slots holding a save (bit per slot)
+    u16 cursor, choices;
+  };
+  static const Case cases[] = {
+      {kSaveFromPause, 11, 4, 0b0010, 0, 5}, {kLoad, 12, 4, 0b0100, 2, 5},
+      {kLoad, 12, 4, 0b0011, 0, 5},          {kLoad, 12, 4, 0, 4, 5},
+      {kLoad, 12, 3, 0b1000, 3, 4},          {kSaveFromPause, 11, 1, 0, 0, 2},
+      {kSaveFromPause, 11, 15, 0, 0, 16},    {kSaveFromPause, 11, 16, 0, 0, 1},
+      {kSaveFromPause, 11, 0, 0, 0, 1},      {kNewGame, 11, -1, 0, 0, 1},
+      {kLoad, 9, 4, 0b0100, 0, 99},          {kLoad, 13, 4, 0b0100, 0, 99},
+  };
+  Dialogue d = NewDialogue();
+  for (u32 i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
+    const Case& c = cases[i];
+    for (u32 s = 0; s < kSaveSlots; ++s) {
+      const u32 at = GuestPointer<u32>(d.manager->folder.summaries)[s];
+      FolderSummary* summary = GuestPointer<FolderSummary>(at);
+      summary->date.flags = (c.saved & (1u << s)) != 0 ? 3u : 0u;
+    }
+    d.manager->folder.count = c.count;
+    d.code->word = c.type | (c.type << kLastTypeShift);
+    d.pad->cursor = 3;
+    d.pad->choices = 99;
+    const u32 result =
+        CallClassTableAt(d.code, SaveCode::kTableWord, save_code_slot::kShowSlots, c.message);
+    const bool right = result == c.message && SaveCodeMessage(d.code) == c.message &&
+                       d.pad->cursor == c.cursor && d.pad->choices == c.choices;
+    if (!right) {
+      FailRow(i);
+    }
+  }
+  d.manager->folder.count = 4;
+}
+
+namespace {
+
+// A pad on the pad form's port whose button 5, bound to the form's accept (its action 2), went down
+// this frame when `pressed`; the pad controller's address put where the form looks for it.
+void PadPressing(PadSaveCode* pad, bool pressed) {
+  auto* pads = static_cast<GamePadController*>(MemoryAllocate(sizeof(GamePadController)));
+  auto* one = static_cast<GamePad*>(MemoryAllocate(sizeof(GamePad)));
+  memset(pads, 0, sizeof *pads);
+  memset(one, 0, sizeof *one);
+  one->pressed = pressed ? 1u << 5 : 0u;
+  pads->pads[static_cast<u32>(pad->port) & 7u] = one;
+  qr::guest::GamePadController() = GuestAddress(pads);
+  ButtonBindings::Construct(&pad->bindings, 0, 4);
+  ButtonBindings::AddButton(&pad->bindings, 2, 5);
+}
+
+}  // namespace
+
+// The pad form's wait: what the base wait handles (no message, or message 4 with the card back)
+// is all it does, the press not taken; a message 1-15 of its own is answered for the cursor once
+// the player accepts, and waited on until then; another message is not the form's (false).
+QT_TEST(SaveDialogue, ThePadFormsWaitAnswersOnceAccepted) {
+  using namespace save_answer;
+  struct Case {
+    u32 message;
+    bool pressed;
+    u32 handled, answer;
+  };
+  static const Case cases[] = {
+      {3, true, 1, kFirst}, {3, false, 1, 0}, {1, true, 1, kCancel}, {15, true, 1, kSecond},
+      {1, false, 1, 0},     {15, false, 1, 0}, {16, true, 0, 0},     {4, true, 1, 0},
+      {0, true, 1, 0},
+  };
+  Dialogue d = NewDialogue();
+  for (u32 i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
+    const Case& c = cases[i];
+    PadPressing(d.pad, c.pressed);
+    d.manager->device.info.state = 2;  // a formatted card
+    d.manager->device.info.formatted = 1;
+    const u32 type = save_dialogue::kSaveFromPause;
+    d.code->word = type | (type << kLastTypeShift) | (c.message << kMessageShift);
+    d.pad->cursor = 0;
+    d.pad->choices = 2;
+    const u32 handled =
+        CallClassTableAt(d.code, SaveCode::kTableWord, save_code_slot::kWaiting, c.message);
+    if (handled != c.handled || ((d.code->word >> kAnswerShift) & 0xFu) != c.answer) {
+      FailRow(i);
+    }
+  }
+  qr::guest::GamePadController() = 0;
+}
+
+// The pad form's drawing by the message on show: none, the running kind's text (its style at
+// scale 0.75); a message with choices, the choices last (at scale 0.5); a card operation that
+// failed, nothing.
+QT_TEST(SaveDialogue, ThePadFormDrawsTheKindsTextOrTheChoices) {
+  memcpy(GuestPointer<void>(qr::guest::kSaveSizePlaceholder), "%K", 3);
+  memcpy(GuestPointer<void>(qr::guest::kSaveNamePlaceholder), "%N", 3);
+  char* busy = reinterpret_cast<char*>(qt::NewBlock(16));
+  memcpy(busy, "%N is busy", 11);
+  qr::guest::SaveMessageDefaults()[20] = GuestAddress(busy);
+  qr::guest::SaveKindTexts()[save_kind::kMeasure] = 20;
+  struct Case {
+    u32 message, status;
+    f32 scale;  // the renderer's text scale after: 0 nothing drawn
+  };
+  static const Case cases[] = {{0, 0, 0.75f}, {1, 0, 0.5f}, {0, 1, 0.0f}};
+  Dialogue d = NewDialogue();
+  SaveDevice& device = d.manager->device;
+  for (u32 i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
+    const Case& c = cases[i];
+    Renderer* r = qt::NewRecord<Renderer>();
+    d.code->word = save_dialogue::kSaveFromPause | (c.message << kMessageShift);
+    d.pad->choices = 2;
+    device.word = (device.word & ~((0xFu << save_device_word::kCurrentShift) |
+                                   (0xFu << save_device_word::kStatusShift))) |
+                  (save_kind::kMeasure << save_device_word::kCurrentShift) |
+                  (c.status << save_device_word::kStatusShift);
+    CallClassTableAt(d.code, SaveCode::kTableWord, save_code_slot::kDraw, GuestAddress(r));
+    if (r->text_scale_x != c.scale) {
+      FailRow(i);
+    }
   }
 }
