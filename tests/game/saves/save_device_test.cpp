@@ -440,3 +440,110 @@ QT_TEST(SaveDevice, ABankWriteTakesOnlyTheSlotsBelowTheCount) {
     QT_EXPECT_EQ(qt::Calls("orve_saves_write"), c.writes);
   }
 }
+
+// A find looks for the list's current file and ends there: the found size is kept, nothing is read
+// or written; a file the card does not hold fails the kind.
+QT_TEST(SaveDevice, AFindLooksForTheCurrentFileAndEnds) {
+  struct Case {
+    const char* label;
+    bool saved;  // the save made first
+    u32 status;
+    s32 found_size;  // -7 for the size left as it was: the host says nothing of a file not there
+  };
+  // The test's card is one for both rows: the save is made in the second.
+  static const Case cases[] = {{"no save on the card", false, 1, -7},
+                               {"a slot file on the card", true, 0, 62464}};
+  for (const Case& c : cases) {
+    SaveManager* m = qt::NewKitSaveManager();
+    SaveDevice* d = &m->device;
+    qt::KitClock clock;
+    d->delay = 0;
+    if (c.saved) {
+      SaveDevice::Ask(d, save_kind::kCreate, 0);
+      QT_ASSERT_EQ(qt::StepUntilDone(d, &clock), 0u);
+      QT_ASSERT_EQ(SaveDeviceStatus(d), 0u);
+      qt::StepUntilDone(d, &clock, 1);
+    }
+    GuestPointer<u32>(d->list)[0] = GuestPointer<u32>(m->banks)[1];
+    d->file_index = 0;
+    d->found_size = -7;
+    qt::ClearCalls();
+    QT_EXPECT_EQ(SaveDevice::Ask(d, save_kind::kFind, 0), 1u);
+    if (qt::StepUntilDone(d, &clock) != 0) QT_FAIL(c.label);
+    if (SaveDeviceStatus(d) != c.status) QT_FAIL(c.label);
+    if (d->found_size != c.found_size) QT_FAIL(c.label);
+    if (qt::Calls("orve_saves_find_file") != 1) QT_FAIL(c.label);
+    if (qt::Calls("orve_saves_read") + qt::Calls("orve_saves_write") != 0) QT_FAIL(c.label);
+    const char* name = GuestPointer<const char>(static_cast<u32>(qt::CallArg("orve_saves_find_file", 0, 3)));
+    if (strcmp(name, "bank1.dat") != 0) QT_FAIL(c.label);
+  }
+}
+
+// A device of eight slots has room for 15 files, as many as the list's count holds: a new save of
+// more files writes the first 15 in their order (the icon description, the icons, the slot files,
+// the header) and leaves the rest; one of exactly 15 writes them all.
+QT_TEST(SaveDevice, AWriteListStopsAtFifteenFiles) {
+  struct Case {
+    u8 icons;
+    u32 icon_writes, bank_writes;
+    bool header_written;
+  };
+  static const Case cases[] = {{5, 5, 8, true}, {6, 6, 8, false}, {15, 14, 0, false}};
+  for (const Case& c : cases) {
+    SaveManager* m = qt::NewKitSaveManager();
+    SaveFile* icon = GuestPointer<SaveFile>(GuestPointer<u32>(m->icon_files.entries)[0]);
+    IconFiles* icons = qt::NewRecord<IconFiles>();
+    ConstructIconFiles(icons, c.icons, m->icon_files.description);
+    for (u32 i = 0; i < c.icons; ++i) AddIconFile(icons, icon);
+    SaveDevice* d = qt::NewRecord<SaveDevice>();
+    SaveDevice::Construct(d, 8, icons, &m->folder, qt::kKitSaveFolder);
+    for (u32 i = 0; i < 8; ++i) GuestPointer<u32>(d->banks)[i] = GuestPointer<u32>(m->banks)[i % 4];
+    qt::KitClock clock;
+    d->delay = 0;
+    qt::ClearCalls();
+    QT_EXPECT_EQ(SaveDevice::Ask(d, save_kind::kCreate, 0), 1u);
+    QT_EXPECT_EQ(qt::StepUntilDone(d, &clock), 0u);
+    QT_EXPECT_EQ(SaveDeviceStatus(d), 0u);
+    QT_ASSERT_EQ(qt::Calls("orve_saves_write"), 15u);
+    // The names the row's counts give, in the list's order.
+    static const char* const kBanks[4] = {"bank0.dat", "bank1.dat", "bank2.dat", "bank3.dat"};
+    const char* expected[15];
+    u32 n = 0;
+    expected[n++] = "icon.sys";
+    for (u32 i = 0; i < c.icon_writes; ++i) expected[n++] = "icon.ico";
+    for (u32 i = 0; i < c.bank_writes; ++i) expected[n++] = kBanks[i % 4];
+    if (c.header_written) expected[n++] = "head.dat";
+    QT_ASSERT_EQ(n, 15u);
+    for (u32 i = 0; i < 15; ++i) QT_EXPECT_EQ(strcmp(Written(i), expected[i]), 0);
+  }
+}
+
+// A write list with a file missing fails the kind before anything is written, wherever the gap is.
+QT_TEST(SaveDevice, AWriteListWithAFileMissingWritesNothing) {
+  struct Case {
+    const char* label;
+    bool no_description;  // the icons come first
+    u32 missing_icon;     // the icon list's entry cleared, or 9 for none
+    u32 missing_bank;     // the slot array's entry cleared, or 9 for none
+    u32 writes, status;
+  };
+  static const Case cases[] = {
+      {"the first file", true, 0, 9, 0, 1},
+      {"a slot file", false, 9, 2, 0, 1},
+      {"the whole list", true, 9, 9, 6, 0},
+  };
+  for (const Case& c : cases) {
+    SaveManager* m = qt::NewKitSaveManager();
+    SaveDevice* d = &m->device;
+    qt::KitClock clock;
+    d->delay = 0;
+    if (c.no_description) m->icon_files.description = 0;
+    if (c.missing_icon < 9) GuestPointer<u32>(m->icon_files.entries)[c.missing_icon] = 0;
+    if (c.missing_bank < 9) GuestPointer<u32>(d->banks)[c.missing_bank] = 0;
+    qt::ClearCalls();
+    QT_EXPECT_EQ(SaveDevice::Ask(d, save_kind::kCreate, 0), 1u);
+    if (qt::StepUntilDone(d, &clock) != 0) QT_FAIL(c.label);
+    if (SaveDeviceStatus(d) != c.status) QT_FAIL(c.label);
+    if (qt::Calls("orve_saves_write") != c.writes) QT_FAIL(c.label);
+  }
+}
