@@ -547,3 +547,91 @@ QT_TEST(SaveDevice, AWriteListWithAFileMissingWritesNothing) {
     if (qt::Calls("orve_saves_write") != c.writes) QT_FAIL(c.label);
   }
 }
+
+namespace {
+
+BankFile* Bank(SaveManager* m, u32 n) { return GuestPointer<BankFile>(GuestPointer<u32>(m->banks)[n]); }
+
+// A save whose four slots hold 100, 200, 300 and 400 played, each slot written on its own, and
+// whose header was last written with trailer version 2, so that a read of it fails its check.
+void SaveWithADamagedHeader(SaveManager* m, qt::KitClock* clock) {
+  SaveDevice* d = &m->device;
+  SaveController* record = reinterpret_cast<SaveController*>(qt::KitSaveController(m) + kSaveControllerOffset);
+  SaveDevice::Ask(d, save_kind::kCreate, 0);
+  QT_ASSERT_EQ(qt::StepUntilDone(d, clock), 0u);
+  qt::StepUntilDone(d, clock, 1);
+  for (u32 i = 0; i < kSaveSlots; ++i) {
+    record->time_played = 100 * (i + 1);
+    GetSaveDate(&Bank(m, i)->summary.base.date);
+    if (i == kSaveSlots - 1) m->folder.file.version = 2;
+    SaveDevice::Ask(d, save_kind::kWriteBank, i);
+    QT_ASSERT_EQ(qt::StepUntilDone(d, clock), 0u);
+    QT_ASSERT_EQ(SaveDeviceStatus(d), 0u);
+    qt::StepUntilDone(d, clock, 1);
+  }
+  m->folder.file.version = 1;
+}
+
+// Steps until the kind is over; false when a step that went on showed a failed status. The card
+// goes away once `card_reads` reads were asked for (0: it stays).
+bool StepsShowNoFailureWhileRunning(SaveDevice* d, qt::KitClock* clock, u32 card_reads = 0) {
+  bool clean = true;
+  for (u32 i = 0; i < 400; ++i) {
+    if (card_reads != 0 && qt::Calls("orve_saves_read") >= card_reads) UseMissingCard(d);
+    qt::HostBoundaries(1);
+    clock->clock.time += clock->step;
+    if (SaveDevice::Step(d, &clock->clock) == 0) return clean;
+    if (SaveDeviceStatus(d) != 0) clean = false;
+  }
+  return false;
+}
+
+}  // namespace
+
+// A header that fails its check is rebuilt from the slot files: each slot's summary read from its
+// own file. A slot file the card does not hold, one it will not take the name of, and one whose
+// size is not the slot file's leave that slot empty (its date cleared, though it held one before);
+// a card gone during the rebuild fails the kind. While the rebuild goes on no step shows a failure,
+// and a second rebuild on the device starts again from slot 0.
+QT_TEST(SaveDevice, AnUnreadableHeaderIsRebuiltFromTheSlotFiles) {
+  enum Fault { kNone, kNotOnTheCard, kNameTooLong, kOtherSize, kCardGone };
+  struct Case {
+    const char* label;
+    Fault fault;  // of slot 2's file, or the card's
+    u32 reads;    // the header's reads, one after the other
+    u32 status;
+    u32 times[4];  // each slot's time played after the kind, 0 for a slot left empty
+  };
+  static const Case cases[] = {
+      {"every slot file read", kNone, 2, 0, {100, 200, 300, 400}},
+      {"slot 2's file not on the card", kNotOnTheCard, 1, 0, {100, 200, 0, 400}},
+      {"slot 2's name too long for the card", kNameTooLong, 1, 0, {100, 200, 0, 400}},
+      {"slot 2's file of another size", kOtherSize, 1, 0, {100, 200, 0, 400}},
+      {"the card gone during slot 1's read", kCardGone, 1, 1, {100, 0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    SaveManager* m = qt::NewKitSaveManager();
+    SaveDevice* d = &m->device;
+    qt::KitClock clock;
+    d->delay = 0;
+    SaveWithADamagedHeader(m, &clock);
+    BankFile* bank2 = Bank(m, 2);
+    if (c.fault == kNotOnTheCard) CopyToString(&bank2->file.name, "bank9.dat");
+    if (c.fault == kNameTooLong) CopyToString(&bank2->file.name, "a-slot-file-name-longer-than-the-card.dat");
+    if (c.fault == kOtherSize) bank2->file.size += 1024;
+    for (u32 read = 0; read < c.reads; ++read) {
+      // The summaries keep their dates: only a slot read again gets its time back.
+      for (u32 i = 0; i < kSaveSlots; ++i) Bank(m, i)->summary.time_played = 0;
+      qt::ClearCalls();
+      SaveDevice::Ask(d, save_kind::kReadFolder, 0);
+      if (!StepsShowNoFailureWhileRunning(d, &clock, c.fault == kCardGone ? 3 : 0)) QT_FAIL(c.label);
+      if (SaveDeviceStatus(d) != c.status) QT_FAIL(c.label);
+      for (u32 i = 0; i < kSaveSlots; ++i) {
+        if (Bank(m, i)->summary.time_played != c.times[i]) QT_FAIL(c.label);
+        const u32 dated = (Bank(m, i)->summary.base.date.flags & 3u) == 3u ? 1 : 0;
+        if (dated != (c.times[i] != 0 ? 1u : 0u)) QT_FAIL(c.label);
+      }
+      qt::StepUntilDone(d, &clock, 1);
+    }
+  }
+}
