@@ -625,7 +625,7 @@ QT_TEST(SaveDevice, AnUnreadableHeaderIsRebuiltFromTheSlotFiles) {
       qt::ClearCalls();
       SaveDevice::Ask(d, save_kind::kReadFolder, 0);
       if (!StepsShowNoFailureWhileRunning(d, &clock, c.fault == kCardGone ? 3 : 0)) QT_FAIL(c.label);
-      if (SaveDeviceStatus(d) != c.status) QT_FAIL(c.label);
+      if (SaveDeviceStatus(d) != c.status || SaveDeviceState(d) != c.status) QT_FAIL(c.label);
       for (u32 i = 0; i < kSaveSlots; ++i) {
         if (Bank(m, i)->summary.time_played != c.times[i]) QT_FAIL(c.label);
         const u32 dated = (Bank(m, i)->summary.base.date.flags & 3u) == 3u ? 1 : 0;
@@ -634,4 +634,72 @@ QT_TEST(SaveDevice, AnUnreadableHeaderIsRebuiltFromTheSlotFiles) {
       qt::StepUntilDone(d, &clock, 1);
     }
   }
+}
+
+namespace {
+
+// The steps a kind takes until it is over (at most 400).
+u32 StepsToTheEnd(SaveDevice* d, qt::KitClock* clock) {
+  for (u32 i = 1; i <= 400; ++i) {
+    qt::HostBoundaries(1);
+    clock->clock.time += clock->step;
+    if (SaveDevice::Step(d, &clock->clock) == 0) return i;
+  }
+  return 400;
+}
+
+}  // namespace
+
+// The check asks for the card on the first step at which the delay has passed, and ends the step
+// after (the kit's clock moves 300 a step; the kind starts on its first step).
+QT_TEST(SaveDevice, TheCheckLooksAtTheCardOnceTheDelayHasPassed) {
+  struct Case {
+    s32 delay;
+    u32 steps;
+  };
+  static const Case cases[] = {{0, 3}, {300, 3}, {600, 4}, {601, 5}};
+  for (const Case& c : cases) {
+    SaveManager* m = qt::NewKitSaveManager();
+    SaveDevice* d = &m->device;
+    qt::KitClock clock;
+    d->delay = c.delay;
+    SaveDevice::Ask(d, save_kind::kCheck, 0);
+    QT_EXPECT_EQ(StepsToTheEnd(d, &clock), c.steps);
+    QT_EXPECT_EQ(SaveDeviceStatus(d), 0u);
+    QT_EXPECT_EQ(SaveDeviceState(d), 0u);
+  }
+}
+
+// A format ends once its result came: nothing more is asked of the card.
+QT_TEST(SaveDevice, AFormatEndsWithItsResult) {
+  SaveManager* m = qt::NewKitSaveManager();
+  SaveDevice* d = &m->device;
+  qt::KitClock clock;
+  d->delay = 0;
+  qt::ClearCalls();
+  SaveDevice::Ask(d, save_kind::kFormat, 0);
+  QT_EXPECT_LT(StepsToTheEnd(d, &clock), 400u);
+  QT_EXPECT_EQ(SaveDeviceStatus(d), 0u);
+  QT_EXPECT_EQ(qt::Calls("orve_saves_format"), 1u);
+  QT_EXPECT_EQ(qt::Calls("orve_saves_measure_save"), 0u);
+}
+
+// A new save starts with every slot empty: a slot dated before the creation is cleared, in the
+// manager and in the header written.
+QT_TEST(SaveDevice, ANewSaveHoldsNoSlot) {
+  SaveManager* m = qt::NewKitSaveManager();
+  SaveDevice* d = &m->device;
+  qt::KitClock clock;
+  d->delay = 0;
+  GetSaveDate(&Bank(m, 1)->summary.base.date);
+  SaveDevice::Ask(d, save_kind::kCreate, 0);
+  QT_ASSERT_EQ(qt::StepUntilDone(d, &clock), 0u);
+  QT_ASSERT_EQ(SaveDeviceStatus(d), 0u);
+  QT_EXPECT_EQ(Bank(m, 1)->summary.base.date.flags & 3u, 0u);
+  qt::StepUntilDone(d, &clock, 1);
+  GetSaveDate(&Bank(m, 1)->summary.base.date);
+  SaveDevice::Ask(d, save_kind::kReadFolder, 0);
+  QT_ASSERT_EQ(qt::StepUntilDone(d, &clock), 0u);
+  QT_ASSERT_EQ(SaveDeviceStatus(d), 0u);
+  QT_EXPECT_EQ(Bank(m, 1)->summary.base.date.flags & 3u, 0u);
 }
