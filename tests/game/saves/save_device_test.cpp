@@ -481,14 +481,19 @@ QT_TEST(SaveDevice, AFindLooksForTheCurrentFileAndEnds) {
 
 // A device of eight slots has room for 15 files, as many as the list's count holds: a new save of
 // more files writes the first 15 in their order (the icon description, the icons, the slot files,
-// the header) and leaves the rest; one of exactly 15 writes them all.
+// the header) and leaves the rest; one of exactly 15 writes them all. Seven slots have room for 14:
+// a save of 15 files there fails before any write.
 QT_TEST(SaveDevice, AWriteListStopsAtFifteenFiles) {
   struct Case {
+    u32 slots;
     u8 icons;
     u32 icon_writes, bank_writes;
     bool header_written;
+    u32 writes;  // 0: the kind fails
   };
-  static const Case cases[] = {{5, 5, 8, true}, {6, 6, 8, false}, {15, 14, 0, false}};
+  static const Case cases[] = {{8, 5, 5, 8, true, 15},  {8, 6, 6, 8, false, 15},
+                               {8, 15, 14, 0, false, 15}, {7, 5, 5, 7, true, 14},
+                               {7, 6, 0, 0, false, 0}};
   for (const Case& c : cases) {
     SaveManager* m = qt::NewKitSaveManager();
     SaveFile* icon = GuestPointer<SaveFile>(GuestPointer<u32>(m->icon_files.entries)[0]);
@@ -496,15 +501,16 @@ QT_TEST(SaveDevice, AWriteListStopsAtFifteenFiles) {
     ConstructIconFiles(icons, c.icons, m->icon_files.description);
     for (u32 i = 0; i < c.icons; ++i) AddIconFile(icons, icon);
     SaveDevice* d = qt::NewRecord<SaveDevice>();
-    SaveDevice::Construct(d, 8, icons, &m->folder, qt::kKitSaveFolder);
-    for (u32 i = 0; i < 8; ++i) GuestPointer<u32>(d->banks)[i] = GuestPointer<u32>(m->banks)[i % 4];
+    SaveDevice::Construct(d, c.slots, icons, &m->folder, qt::kKitSaveFolder);
+    for (u32 i = 0; i < c.slots; ++i) GuestPointer<u32>(d->banks)[i] = GuestPointer<u32>(m->banks)[i % 4];
     qt::KitClock clock;
     d->delay = 0;
     qt::ClearCalls();
     QT_EXPECT_EQ(SaveDevice::Ask(d, save_kind::kCreate, 0), 1u);
     QT_EXPECT_EQ(qt::StepUntilDone(d, &clock), 0u);
-    QT_EXPECT_EQ(SaveDeviceStatus(d), 0u);
-    QT_ASSERT_EQ(qt::Calls("orve_saves_write"), 15u);
+    QT_EXPECT_EQ(SaveDeviceStatus(d), c.writes != 0 ? 0u : 1u);
+    QT_ASSERT_EQ(qt::Calls("orve_saves_write"), c.writes);
+    if (c.writes == 0) continue;
     // The names the row's counts give, in the list's order.
     static const char* const kBanks[4] = {"bank0.dat", "bank1.dat", "bank2.dat", "bank3.dat"};
     const char* expected[15];
@@ -513,8 +519,8 @@ QT_TEST(SaveDevice, AWriteListStopsAtFifteenFiles) {
     for (u32 i = 0; i < c.icon_writes; ++i) expected[n++] = "icon.ico";
     for (u32 i = 0; i < c.bank_writes; ++i) expected[n++] = kBanks[i % 4];
     if (c.header_written) expected[n++] = "head.dat";
-    QT_ASSERT_EQ(n, 15u);
-    for (u32 i = 0; i < 15; ++i) QT_EXPECT_EQ(strcmp(Written(i), expected[i]), 0);
+    QT_ASSERT_EQ(n, c.writes);
+    for (u32 i = 0; i < n; ++i) QT_EXPECT_EQ(strcmp(Written(i), expected[i]), 0);
   }
 }
 
@@ -591,10 +597,10 @@ bool StepsShowNoFailureWhileRunning(SaveDevice* d, qt::KitClock* clock, u32 card
 // A header that fails its check is rebuilt from the slot files: each slot's summary read from its
 // own file. A slot file the card does not hold, one it will not take the name of, and one whose
 // size is not the slot file's leave that slot empty (its date cleared, though it held one before);
-// a card gone during the rebuild fails the kind. While the rebuild goes on no step shows a failure,
-// and a second rebuild on the device starts again from slot 0.
+// a card gone during the rebuild, or a slot without its file in the slot array, fails the kind.
+// While the rebuild goes on no step shows a failure, and a second rebuild starts again at slot 0.
 QT_TEST(SaveDevice, AnUnreadableHeaderIsRebuiltFromTheSlotFiles) {
-  enum Fault { kNone, kNotOnTheCard, kNameTooLong, kOtherSize, kCardGone };
+  enum Fault { kNone, kNotOnTheCard, kNameTooLong, kOtherSize, kCardGone, kNoSlotFile };
   struct Case {
     const char* label;
     Fault fault;  // of slot 2's file, or the card's
@@ -608,6 +614,7 @@ QT_TEST(SaveDevice, AnUnreadableHeaderIsRebuiltFromTheSlotFiles) {
       {"slot 2's name too long for the card", kNameTooLong, 1, 0, {100, 200, 0, 400}},
       {"slot 2's file of another size", kOtherSize, 1, 0, {100, 200, 0, 400}},
       {"the card gone during slot 1's read", kCardGone, 1, 1, {100, 0, 0, 0}},
+      {"no slot file for slot 2", kNoSlotFile, 1, 1, {100, 200, 0, 0}},
   };
   for (const Case& c : cases) {
     SaveManager* m = qt::NewKitSaveManager();
@@ -615,20 +622,23 @@ QT_TEST(SaveDevice, AnUnreadableHeaderIsRebuiltFromTheSlotFiles) {
     qt::KitClock clock;
     d->delay = 0;
     SaveWithADamagedHeader(m, &clock);
-    BankFile* bank2 = Bank(m, 2);
+    BankFile* banks[kSaveSlots];
+    for (u32 i = 0; i < kSaveSlots; ++i) banks[i] = Bank(m, i);
+    BankFile* bank2 = banks[2];
     if (c.fault == kNotOnTheCard) CopyToString(&bank2->file.name, "bank9.dat");
     if (c.fault == kNameTooLong) CopyToString(&bank2->file.name, "a-slot-file-name-longer-than-the-card.dat");
     if (c.fault == kOtherSize) bank2->file.size += 1024;
+    if (c.fault == kNoSlotFile) GuestPointer<u32>(d->banks)[2] = 0;
     for (u32 read = 0; read < c.reads; ++read) {
       // The summaries keep their dates: only a slot read again gets its time back.
-      for (u32 i = 0; i < kSaveSlots; ++i) Bank(m, i)->summary.time_played = 0;
+      for (u32 i = 0; i < kSaveSlots; ++i) banks[i]->summary.time_played = 0;
       qt::ClearCalls();
       SaveDevice::Ask(d, save_kind::kReadFolder, 0);
       if (!StepsShowNoFailureWhileRunning(d, &clock, c.fault == kCardGone ? 3 : 0)) QT_FAIL(c.label);
       if (SaveDeviceStatus(d) != c.status || SaveDeviceState(d) != c.status) QT_FAIL(c.label);
       for (u32 i = 0; i < kSaveSlots; ++i) {
-        if (Bank(m, i)->summary.time_played != c.times[i]) QT_FAIL(c.label);
-        const u32 dated = (Bank(m, i)->summary.base.date.flags & 3u) == 3u ? 1 : 0;
+        if (banks[i]->summary.time_played != c.times[i]) QT_FAIL(c.label);
+        const u32 dated = (banks[i]->summary.base.date.flags & 3u) == 3u ? 1 : 0;
         if (dated != (c.times[i] != 0 ? 1u : 0u)) QT_FAIL(c.label);
       }
       qt::StepUntilDone(d, &clock, 1);
@@ -695,6 +705,7 @@ QT_TEST(SaveDevice, ANewSaveHoldsNoSlot) {
   SaveDevice::Ask(d, save_kind::kCreate, 0);
   QT_ASSERT_EQ(qt::StepUntilDone(d, &clock), 0u);
   QT_ASSERT_EQ(SaveDeviceStatus(d), 0u);
+  QT_EXPECT_EQ(SaveDeviceState(d), 0u);
   QT_EXPECT_EQ(Bank(m, 1)->summary.base.date.flags & 3u, 0u);
   qt::StepUntilDone(d, &clock, 1);
   GetSaveDate(&Bank(m, 1)->summary.base.date);
@@ -702,4 +713,77 @@ QT_TEST(SaveDevice, ANewSaveHoldsNoSlot) {
   QT_ASSERT_EQ(qt::StepUntilDone(d, &clock), 0u);
   QT_ASSERT_EQ(SaveDeviceStatus(d), 0u);
   QT_EXPECT_EQ(Bank(m, 1)->summary.base.date.flags & 3u, 0u);
+}
+
+// The waits: kinds 10-12 last the delay while the card stays and end at once without it; kind 13
+// lasts the delay either way. Each ends done, not failed.
+QT_TEST(SaveDevice, TheWaitsLastTheDelayWhileTheCardStays) {
+  struct Case {
+    u32 kind;
+    bool card;
+    u32 steps;
+  };
+  static const Case cases[] = {
+      {save_kind::kWaitFormatted, true, 3}, {save_kind::kWaitFormatted, false, 1},
+      {save_kind::kWaitSaved, true, 3},     {save_kind::kWaitSaved, false, 1},
+      {save_kind::kWaitLoaded, true, 3},    {save_kind::kWaitLoaded, false, 1},
+      {save_kind::kWaitThenGiveUp, true, 3}, {save_kind::kWaitThenGiveUp, false, 3},
+  };
+  for (const Case& c : cases) {
+    SaveManager* m = qt::NewKitSaveManager();
+    SaveDevice* d = &m->device;
+    if (!c.card) UseMissingCard(d);
+    qt::KitClock clock;
+    d->delay = 600;
+    SaveDevice::Ask(d, c.kind, 0);
+    QT_EXPECT_EQ(StepsToTheEnd(d, &clock), c.steps);
+    QT_EXPECT_EQ(SaveDeviceStatus(d), 0u);
+    QT_EXPECT_EQ(SaveDeviceState(d), 0u);
+  }
+}
+
+// Each read asks the card for its file once and reads it once: the header, a slot.
+QT_TEST(SaveDevice, AReadFindsItsFileOnce) {
+  struct Case {
+    u32 kind, argument;
+    const char* file;
+  };
+  static const Case cases[] = {{save_kind::kReadFolder, 0, "head.dat"},
+                               {save_kind::kReadBank, 1, "bank1.dat"}};
+  SaveManager* m = qt::NewKitSaveManager();
+  SaveDevice* d = &m->device;
+  qt::KitClock clock;
+  d->delay = 0;
+  SaveDevice::Ask(d, save_kind::kCreate, 0);
+  QT_ASSERT_EQ(qt::StepUntilDone(d, &clock), 0u);
+  qt::StepUntilDone(d, &clock, 1);
+  for (const Case& c : cases) {
+    qt::ClearCalls();
+    SaveDevice::Ask(d, c.kind, c.argument);
+    QT_EXPECT_EQ(qt::StepUntilDone(d, &clock), 0u);
+    QT_EXPECT_EQ(SaveDeviceStatus(d), 0u);
+    QT_EXPECT_EQ(SaveDeviceState(d), 0u);
+    QT_ASSERT_EQ(qt::Calls("orve_saves_find_file"), 1u);
+    QT_ASSERT_EQ(qt::Calls("orve_saves_read"), 1u);
+    QT_EXPECT_EQ(strcmp(GuestPointer<const char>(static_cast<u32>(qt::CallArg("orve_saves_find_file", 0, 3))), c.file), 0);
+    QT_EXPECT_EQ(strcmp(GuestPointer<const char>(static_cast<u32>(qt::CallArg("orve_saves_read", 0, 3))), c.file), 0);
+    qt::StepUntilDone(d, &clock, 1);
+  }
+}
+
+// A header read with the card gone fails without a rebuild, and leaves every slot empty, though
+// the slots were dated before.
+QT_TEST(SaveDevice, AHeaderReadWithoutTheCardLeavesTheSlotsEmpty) {
+  SaveManager* m = qt::NewKitSaveManager();
+  SaveDevice* d = &m->device;
+  qt::KitClock clock;
+  d->delay = 0;
+  for (u32 i = 0; i < kSaveSlots; ++i) GetSaveDate(&Bank(m, i)->summary.base.date);
+  UseMissingCard(d);
+  qt::ClearCalls();
+  SaveDevice::Ask(d, save_kind::kReadFolder, 0);
+  QT_EXPECT_EQ(qt::StepUntilDone(d, &clock), 0u);
+  QT_EXPECT_EQ(SaveDeviceStatus(d), 1u);
+  QT_EXPECT_EQ(qt::Calls("orve_saves_find_file"), 1u);  // the header's alone
+  for (u32 i = 0; i < kSaveSlots; ++i) QT_EXPECT_EQ(Bank(m, i)->summary.base.date.flags & 3u, 0u);
 }
