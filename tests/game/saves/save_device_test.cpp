@@ -85,6 +85,7 @@ QT_TEST(SaveDevice, EachWriteKindSendsItsFilesInOrder) {
     QT_EXPECT_EQ(SaveDevice::Ask(d, c.kind, c.argument), 1u);
     QT_EXPECT_EQ(qt::StepUntilDone(d, &clock), 0u);
     QT_EXPECT_EQ(SaveDeviceStatus(d), 0u);
+    QT_EXPECT_EQ(SaveDeviceState(d), 0u);  // done, not failed
     QT_ASSERT_EQ(qt::Calls("orve_saves_write"), c.count);
     for (u32 i = 0; i < c.count; ++i) QT_EXPECT_EQ(strcmp(Written(i), c.files[i]), 0);
     QT_EXPECT_EQ(d->word & kWriteEveryFile, 0u);
@@ -786,4 +787,25 @@ QT_TEST(SaveDevice, AHeaderReadWithoutTheCardLeavesTheSlotsEmpty) {
   QT_EXPECT_EQ(SaveDeviceStatus(d), 1u);
   QT_EXPECT_EQ(qt::Calls("orve_saves_find_file"), 1u);  // the header's alone
   for (u32 i = 0; i < kSaveSlots; ++i) QT_EXPECT_EQ(Bank(m, i)->summary.base.date.flags & 3u, 0u);
+}
+
+// A device without its header file fails the writes that take the header before anything goes to
+// the card (a header read goes on to the rebuild instead).
+QT_TEST(SaveDevice, NoHeaderFileFailsTheWritesBeforeTheCard) {
+  struct Case {
+    u32 kind, argument;
+  };
+  static const Case cases[] = {{save_kind::kWrite, 0}, {save_kind::kWriteBank, 1}};
+  for (const Case& c : cases) {
+    SaveManager* m = qt::NewKitSaveManager();
+    SaveDevice* d = &m->device;
+    qt::KitClock clock;
+    d->delay = 0;
+    d->folder = 0;
+    qt::ClearCalls();
+    SaveDevice::Ask(d, c.kind, c.argument);
+    QT_EXPECT_EQ(qt::StepUntilDone(d, &clock), 0u);
+    QT_EXPECT_EQ(SaveDeviceStatus(d), 1u);
+    QT_EXPECT_EQ(qt::Calls("orve_saves_write") + qt::Calls("orve_saves_find_file"), 0u);
+  }
 }
