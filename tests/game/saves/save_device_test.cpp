@@ -8,6 +8,7 @@
 #include "game/flow/save_record.h"
 #include "game/libc/string.h"
 #include "game/testkit/builders.h"
+#include "game/testkit/heap_census.h"
 #include "game/testkit/qtest.h"
 #include "game/testkit/saves/save_kit.h"
 
@@ -808,4 +809,82 @@ QT_TEST(SaveDevice, NoHeaderFileFailsTheWritesBeforeTheCard) {
     QT_EXPECT_EQ(SaveDeviceStatus(d), 1u);
     QT_EXPECT_EQ(qt::Calls("orve_saves_write") + qt::Calls("orve_saves_find_file"), 0u);
   }
+}
+
+// The icon list takes files up to its room and keeps what it has once full; a list whose array the
+// heap could not give has no room at all.
+QT_TEST(SaveDevice, TheIconListKeepsWithinItsRoom) {
+  SaveManager* m = qt::NewKitSaveManager();
+  SaveFile* files[3] = {&m->folder.file, GuestPointer<SaveFile>(m->icon_files.description),
+                        GuestPointer<SaveFile>(GuestPointer<u32>(m->icon_files.entries)[0])};
+  IconFiles* list = qt::NewRecord<IconFiles>();
+  ConstructIconFiles(list, 2, 0);
+  for (SaveFile* f : files) AddIconFile(list, f);
+  QT_EXPECT_EQ(list->count, 2u);
+  QT_EXPECT_EQ(GuestPointer<u32>(list->entries)[0], GuestAddress(files[0]));
+  QT_EXPECT_EQ(GuestPointer<u32>(list->entries)[1], GuestAddress(files[1]));
+
+  IconFiles* roomless = qt::NewRecord<IconFiles>();
+  qt::FillHeap();
+  ConstructIconFiles(roomless, 3, 0);
+  QT_EXPECT_EQ(roomless->entries, 0u);
+  QT_EXPECT_EQ(roomless->capacity, 0u);
+  AddIconFile(roomless, files[0]);
+  QT_EXPECT_EQ(roomless->count, 0u);
+}
+
+// Releasing the icon list passes over an empty entry, frees its array and leaves the list empty, so
+// that a second release frees nothing; the record goes only with bit 0 of the flags. A device on
+// the heap goes back whole with bit 0, and keeps its record without it.
+QT_TEST(SaveDevice, ReleasingTheIconListAndTheDeviceFreesWhatTheyHold) {
+  SaveManager* m = qt::NewKitSaveManager();
+  struct Case {
+    u32 flags;
+    u32 records_kept;
+  };
+  static const Case cases[] = {{0, 1}, {1, 0}, {2, 1}};
+  for (const Case& c : cases) {
+    const u32 items = qt::HeapItemsInUse(), blocks = qt::HeapBlocksInUse();
+    const u32 refused = qr_heap_refused_frees;
+    IconFiles* list = static_cast<IconFiles*>(MemoryAllocate(sizeof(IconFiles)));
+    ConstructIconFiles(list, 2, 0);
+    AddIconFile(list, nullptr);
+    DestroyIconFiles(list, c.flags);
+    if (c.records_kept != 0) {
+      QT_EXPECT_EQ(list->count, 0u);
+      DestroyIconFiles(list, 0);
+    }
+    QT_EXPECT_EQ(qt::HeapItemsInUse(), items + c.records_kept);
+    QT_EXPECT_EQ(qt::HeapBlocksInUse(), blocks);
+    QT_EXPECT_EQ(qr_heap_refused_frees, refused);
+
+    const u32 before = qt::HeapItemsInUse();
+    SaveDevice* d = static_cast<SaveDevice*>(MemoryAllocate(sizeof(SaveDevice)));
+    SaveDevice::Construct(d, 4, &m->icon_files, &m->folder, qt::kKitSaveFolder);
+    SaveDevice::Destroy(d, c.flags);
+    QT_EXPECT_EQ(qt::HeapItemsInUse(), before + c.records_kept);
+    QT_EXPECT_EQ(qr_heap_refused_frees, refused);
+  }
+}
+
+// A device built over old bytes starts clear: no file, no time, no delay, card port and slot 0,
+// nothing measured or found; it then checks the card as a fresh one does.
+QT_TEST(SaveDevice, ADeviceBuiltOverOldBytesStartsClear) {
+  SaveManager* m = qt::NewKitSaveManager();
+  SaveDevice* d = qt::NewRecord<SaveDevice>();
+  memset(d, 0xCC, sizeof *d);
+  SaveDevice::Construct(d, 4, &m->icon_files, &m->folder, qt::kKitSaveFolder);
+  QT_EXPECT_EQ(d->file_index, 0u);
+  QT_EXPECT_EQ(d->started, 0);
+  QT_EXPECT_EQ(d->delay, 0);
+  QT_EXPECT_EQ(d->port, 0);
+  QT_EXPECT_EQ(d->slot, 0);
+  QT_EXPECT_EQ(d->last_update, 0);
+  QT_EXPECT_EQ(d->measured, 0);
+  QT_EXPECT_EQ(d->found_size, 0);
+  QT_EXPECT_EQ(d->rebuild_slot, 0u);
+  qt::KitClock clock;
+  SaveDevice::Ask(d, save_kind::kCheck, 0);
+  QT_EXPECT_EQ(qt::StepUntilDone(d, &clock), 0u);
+  QT_EXPECT_EQ(SaveDeviceStatus(d), 0u);
 }
