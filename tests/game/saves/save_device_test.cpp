@@ -526,7 +526,8 @@ QT_TEST(SaveDevice, AWriteListStopsAtFifteenFiles) {
   }
 }
 
-// A write list with a file missing fails the kind before anything is written, wherever the gap is.
+// A write list with a file missing fails the kind before anything is written, wherever the gap is;
+// without an icon description the list is the other six files.
 QT_TEST(SaveDevice, AWriteListWithAFileMissingWritesNothing) {
   struct Case {
     const char* label;
@@ -538,7 +539,7 @@ QT_TEST(SaveDevice, AWriteListWithAFileMissingWritesNothing) {
   static const Case cases[] = {
       {"the first file", true, 0, 9, 0, 1},
       {"a slot file", false, 9, 2, 0, 1},
-      {"the whole list", true, 9, 9, 6, 0},
+      {"no icon description", true, 9, 9, 6, 0},
   };
   for (const Case& c : cases) {
     SaveManager* m = qt::NewKitSaveManager();
