@@ -8,6 +8,7 @@
 #include "game/flow/save_record.h"
 #include "game/libc/string.h"
 #include "game/testkit/builders.h"
+#include "game/testkit/heap_census.h"
 #include "game/testkit/qtest.h"
 #include "game/testkit/saves/save_kit.h"
 
@@ -85,6 +86,7 @@ QT_TEST(SaveDevice, EachWriteKindSendsItsFilesInOrder) {
     QT_EXPECT_EQ(SaveDevice::Ask(d, c.kind, c.argument), 1u);
     QT_EXPECT_EQ(qt::StepUntilDone(d, &clock), 0u);
     QT_EXPECT_EQ(SaveDeviceStatus(d), 0u);
+    QT_EXPECT_EQ(SaveDeviceState(d), 0u);  // done, not failed
     QT_ASSERT_EQ(qt::Calls("orve_saves_write"), c.count);
     for (u32 i = 0; i < c.count; ++i) QT_EXPECT_EQ(strcmp(Written(i), c.files[i]), 0);
     QT_EXPECT_EQ(d->word & kWriteEveryFile, 0u);
@@ -439,4 +441,451 @@ QT_TEST(SaveDevice, ABankWriteTakesOnlyTheSlotsBelowTheCount) {
     QT_EXPECT_EQ(SaveDeviceStatus(d), c.status);
     QT_EXPECT_EQ(qt::Calls("orve_saves_write"), c.writes);
   }
+}
+
+// A find looks for the list's current file and ends there: the found size is kept, nothing is read
+// or written; a file the card does not hold fails the kind.
+QT_TEST(SaveDevice, AFindLooksForTheCurrentFileAndEnds) {
+  struct Case {
+    const char* label;
+    bool saved;  // the save made first
+    u32 status;
+    s32 found_size;  // -7 for the size left as it was: the host says nothing of a file not there
+  };
+  // The test's card is one for both rows: the save is made in the second.
+  static const Case cases[] = {{"no save on the card", false, 1, -7},
+                               {"a slot file on the card", true, 0, 62464}};
+  for (const Case& c : cases) {
+    SaveManager* m = qt::NewKitSaveManager();
+    SaveDevice* d = &m->device;
+    qt::KitClock clock;
+    d->delay = 0;
+    if (c.saved) {
+      SaveDevice::Ask(d, save_kind::kCreate, 0);
+      QT_ASSERT_EQ(qt::StepUntilDone(d, &clock), 0u);
+      QT_ASSERT_EQ(SaveDeviceStatus(d), 0u);
+      qt::StepUntilDone(d, &clock, 1);
+    }
+    GuestPointer<u32>(d->list)[0] = GuestPointer<u32>(m->banks)[1];
+    d->file_index = 0;
+    d->found_size = -7;
+    qt::ClearCalls();
+    QT_EXPECT_EQ(SaveDevice::Ask(d, save_kind::kFind, 0), 1u);
+    if (qt::StepUntilDone(d, &clock) != 0) QT_FAIL(c.label);
+    if (SaveDeviceStatus(d) != c.status) QT_FAIL(c.label);
+    if (d->found_size != c.found_size) QT_FAIL(c.label);
+    if (qt::Calls("orve_saves_find_file") != 1) QT_FAIL(c.label);
+    if (qt::Calls("orve_saves_read") + qt::Calls("orve_saves_write") != 0) QT_FAIL(c.label);
+    const char* name = GuestPointer<const char>(static_cast<u32>(qt::CallArg("orve_saves_find_file", 0, 3)));
+    if (strcmp(name, "bank1.dat") != 0) QT_FAIL(c.label);
+  }
+}
+
+// A device of eight slots has room for 15 files, as many as the list's count holds: a new save of
+// more files writes the first 15 in their order (the icon description, the icons, the slot files,
+// the header) and leaves the rest; one of exactly 15 writes them all. Seven slots have room for 14:
+// a save of 15 files there fails before any write.
+QT_TEST(SaveDevice, AWriteListStopsAtFifteenFiles) {
+  struct Case {
+    u32 slots;
+    u8 icons;
+    u32 icon_writes, bank_writes;
+    bool header_written;
+    u32 writes;  // 0: the kind fails
+  };
+  static const Case cases[] = {{8, 5, 5, 8, true, 15},  {8, 6, 6, 8, false, 15},
+                               {8, 15, 14, 0, false, 15}, {7, 5, 5, 7, true, 14},
+                               {7, 6, 0, 0, false, 0}};
+  for (const Case& c : cases) {
+    SaveManager* m = qt::NewKitSaveManager();
+    SaveFile* icon = GuestPointer<SaveFile>(GuestPointer<u32>(m->icon_files.entries)[0]);
+    IconFiles* icons = qt::NewRecord<IconFiles>();
+    ConstructIconFiles(icons, c.icons, m->icon_files.description);
+    for (u32 i = 0; i < c.icons; ++i) AddIconFile(icons, icon);
+    SaveDevice* d = qt::NewRecord<SaveDevice>();
+    SaveDevice::Construct(d, c.slots, icons, &m->folder, qt::kKitSaveFolder);
+    for (u32 i = 0; i < c.slots; ++i) GuestPointer<u32>(d->banks)[i] = GuestPointer<u32>(m->banks)[i % 4];
+    qt::KitClock clock;
+    d->delay = 0;
+    qt::ClearCalls();
+    QT_EXPECT_EQ(SaveDevice::Ask(d, save_kind::kCreate, 0), 1u);
+    QT_EXPECT_EQ(qt::StepUntilDone(d, &clock), 0u);
+    QT_EXPECT_EQ(SaveDeviceStatus(d), c.writes != 0 ? 0u : 1u);
+    QT_ASSERT_EQ(qt::Calls("orve_saves_write"), c.writes);
+    if (c.writes == 0) continue;
+    // The names the row's counts give, in the list's order.
+    static const char* const kBanks[4] = {"bank0.dat", "bank1.dat", "bank2.dat", "bank3.dat"};
+    const char* expected[15];
+    u32 n = 0;
+    expected[n++] = "icon.sys";
+    for (u32 i = 0; i < c.icon_writes; ++i) expected[n++] = "icon.ico";
+    for (u32 i = 0; i < c.bank_writes; ++i) expected[n++] = kBanks[i % 4];
+    if (c.header_written) expected[n++] = "head.dat";
+    QT_ASSERT_EQ(n, c.writes);
+    for (u32 i = 0; i < n; ++i) QT_EXPECT_EQ(strcmp(Written(i), expected[i]), 0);
+  }
+}
+
+// A write list with a file missing fails the kind before anything is written, wherever the gap is;
+// without an icon description the list is the other six files.
+QT_TEST(SaveDevice, AWriteListWithAFileMissingWritesNothing) {
+  struct Case {
+    const char* label;
+    bool no_description;  // the icons come first
+    u32 missing_icon;     // the icon list's entry cleared, or 9 for none
+    u32 missing_bank;     // the slot array's entry cleared, or 9 for none
+    u32 writes, status;
+  };
+  static const Case cases[] = {
+      {"the first file", true, 0, 9, 0, 1},
+      {"a slot file", false, 9, 2, 0, 1},
+      {"no icon description", true, 9, 9, 6, 0},
+  };
+  for (const Case& c : cases) {
+    SaveManager* m = qt::NewKitSaveManager();
+    SaveDevice* d = &m->device;
+    qt::KitClock clock;
+    d->delay = 0;
+    if (c.no_description) m->icon_files.description = 0;
+    if (c.missing_icon < 9) GuestPointer<u32>(m->icon_files.entries)[c.missing_icon] = 0;
+    if (c.missing_bank < 9) GuestPointer<u32>(d->banks)[c.missing_bank] = 0;
+    qt::ClearCalls();
+    QT_EXPECT_EQ(SaveDevice::Ask(d, save_kind::kCreate, 0), 1u);
+    if (qt::StepUntilDone(d, &clock) != 0) QT_FAIL(c.label);
+    if (SaveDeviceStatus(d) != c.status) QT_FAIL(c.label);
+    if (qt::Calls("orve_saves_write") != c.writes) QT_FAIL(c.label);
+  }
+}
+
+namespace {
+
+BankFile* Bank(SaveManager* m, u32 n) { return GuestPointer<BankFile>(GuestPointer<u32>(m->banks)[n]); }
+
+// A save whose four slots hold 100, 200, 300 and 400 played, each slot written on its own, and
+// whose header was last written with trailer version 2, so that a read of it fails its check.
+void SaveWithADamagedHeader(SaveManager* m, qt::KitClock* clock) {
+  SaveDevice* d = &m->device;
+  SaveController* record = reinterpret_cast<SaveController*>(qt::KitSaveController(m) + kSaveControllerOffset);
+  SaveDevice::Ask(d, save_kind::kCreate, 0);
+  QT_ASSERT_EQ(qt::StepUntilDone(d, clock), 0u);
+  qt::StepUntilDone(d, clock, 1);
+  for (u32 i = 0; i < kSaveSlots; ++i) {
+    record->time_played = 100 * (i + 1);
+    GetSaveDate(&Bank(m, i)->summary.base.date);
+    if (i == kSaveSlots - 1) m->folder.file.version = 2;
+    SaveDevice::Ask(d, save_kind::kWriteBank, i);
+    QT_ASSERT_EQ(qt::StepUntilDone(d, clock), 0u);
+    QT_ASSERT_EQ(SaveDeviceStatus(d), 0u);
+    qt::StepUntilDone(d, clock, 1);
+  }
+  m->folder.file.version = 1;
+}
+
+// Steps until the kind is over; false when a step that went on showed a failed status. The card
+// goes away once `card_reads` reads were asked for (0: it stays).
+bool StepsShowNoFailureWhileRunning(SaveDevice* d, qt::KitClock* clock, u32 card_reads = 0) {
+  bool clean = true;
+  for (u32 i = 0; i < 400; ++i) {
+    if (card_reads != 0 && qt::Calls("orve_saves_read") >= card_reads) UseMissingCard(d);
+    qt::HostBoundaries(1);
+    clock->clock.time += clock->step;
+    if (SaveDevice::Step(d, &clock->clock) == 0) return clean;
+    if (SaveDeviceStatus(d) != 0) clean = false;
+  }
+  return false;
+}
+
+}  // namespace
+
+// A header that fails its check is rebuilt from the slot files: each slot's summary read from its
+// own file. A slot file the card does not hold, one it will not take the name of, and one whose
+// size is not the slot file's leave that slot empty (its date cleared, though it held one before);
+// a card gone during the rebuild, or a slot without its file in the slot array, fails the kind.
+// While the rebuild goes on no step shows a failure, and a second rebuild starts again at slot 0.
+QT_TEST(SaveDevice, AnUnreadableHeaderIsRebuiltFromTheSlotFiles) {
+  enum Fault { kNone, kNotOnTheCard, kNameTooLong, kOtherSize, kCardGone, kNoSlotFile };
+  struct Case {
+    const char* label;
+    Fault fault;  // of slot 2's file, or the card's
+    u32 reads;    // the header's reads, one after the other
+    u32 status;
+    u32 times[4];  // each slot's time played after the kind, 0 for a slot left empty
+  };
+  static const Case cases[] = {
+      {"every slot file read", kNone, 2, 0, {100, 200, 300, 400}},
+      {"slot 2's file not on the card", kNotOnTheCard, 1, 0, {100, 200, 0, 400}},
+      {"slot 2's name too long for the card", kNameTooLong, 1, 0, {100, 200, 0, 400}},
+      {"slot 2's file of another size", kOtherSize, 1, 0, {100, 200, 0, 400}},
+      {"the card gone during slot 1's read", kCardGone, 1, 1, {100, 0, 0, 0}},
+      {"no slot file for slot 2", kNoSlotFile, 1, 1, {100, 200, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    SaveManager* m = qt::NewKitSaveManager();
+    SaveDevice* d = &m->device;
+    qt::KitClock clock;
+    d->delay = 0;
+    SaveWithADamagedHeader(m, &clock);
+    BankFile* banks[kSaveSlots];
+    for (u32 i = 0; i < kSaveSlots; ++i) banks[i] = Bank(m, i);
+    BankFile* bank2 = banks[2];
+    if (c.fault == kNotOnTheCard) CopyToString(&bank2->file.name, "bank9.dat");
+    if (c.fault == kNameTooLong) CopyToString(&bank2->file.name, "a-slot-file-name-longer-than-the-card.dat");
+    if (c.fault == kOtherSize) bank2->file.size += 1024;
+    if (c.fault == kNoSlotFile) GuestPointer<u32>(d->banks)[2] = 0;
+    for (u32 read = 0; read < c.reads; ++read) {
+      // The summaries keep their dates: only a slot read again gets its time back.
+      for (u32 i = 0; i < kSaveSlots; ++i) banks[i]->summary.time_played = 0;
+      qt::ClearCalls();
+      SaveDevice::Ask(d, save_kind::kReadFolder, 0);
+      if (!StepsShowNoFailureWhileRunning(d, &clock, c.fault == kCardGone ? 3 : 0)) QT_FAIL(c.label);
+      if (SaveDeviceStatus(d) != c.status || SaveDeviceState(d) != c.status) QT_FAIL(c.label);
+      for (u32 i = 0; i < kSaveSlots; ++i) {
+        if (banks[i]->summary.time_played != c.times[i]) QT_FAIL(c.label);
+        const u32 dated = (banks[i]->summary.base.date.flags & 3u) == 3u ? 1 : 0;
+        if (dated != (c.times[i] != 0 ? 1u : 0u)) QT_FAIL(c.label);
+      }
+      qt::StepUntilDone(d, &clock, 1);
+    }
+  }
+}
+
+namespace {
+
+// The steps a kind takes until it is over (at most 400).
+u32 StepsToTheEnd(SaveDevice* d, qt::KitClock* clock) {
+  for (u32 i = 1; i <= 400; ++i) {
+    qt::HostBoundaries(1);
+    clock->clock.time += clock->step;
+    if (SaveDevice::Step(d, &clock->clock) == 0) return i;
+  }
+  return 400;
+}
+
+}  // namespace
+
+// The check asks for the card on the first step at which the delay has passed, and ends the step
+// after (the kit's clock moves 300 a step; the kind starts on its first step).
+QT_TEST(SaveDevice, TheCheckLooksAtTheCardOnceTheDelayHasPassed) {
+  struct Case {
+    s32 delay;
+    u32 steps;
+  };
+  static const Case cases[] = {{0, 3}, {300, 3}, {600, 4}, {601, 5}};
+  for (const Case& c : cases) {
+    SaveManager* m = qt::NewKitSaveManager();
+    SaveDevice* d = &m->device;
+    qt::KitClock clock;
+    d->delay = c.delay;
+    SaveDevice::Ask(d, save_kind::kCheck, 0);
+    QT_EXPECT_EQ(StepsToTheEnd(d, &clock), c.steps);
+    QT_EXPECT_EQ(SaveDeviceStatus(d), 0u);
+    QT_EXPECT_EQ(SaveDeviceState(d), 0u);
+  }
+}
+
+// A format ends once its result came: nothing more is asked of the card.
+QT_TEST(SaveDevice, AFormatEndsWithItsResult) {
+  SaveManager* m = qt::NewKitSaveManager();
+  SaveDevice* d = &m->device;
+  qt::KitClock clock;
+  d->delay = 0;
+  qt::ClearCalls();
+  SaveDevice::Ask(d, save_kind::kFormat, 0);
+  QT_EXPECT_LT(StepsToTheEnd(d, &clock), 400u);
+  QT_EXPECT_EQ(SaveDeviceStatus(d), 0u);
+  QT_EXPECT_EQ(qt::Calls("orve_saves_format"), 1u);
+  QT_EXPECT_EQ(qt::Calls("orve_saves_measure_save"), 0u);
+}
+
+// A new save starts with every slot empty: a slot dated before the creation is cleared, in the
+// manager and in the header written.
+QT_TEST(SaveDevice, ANewSaveHoldsNoSlot) {
+  SaveManager* m = qt::NewKitSaveManager();
+  SaveDevice* d = &m->device;
+  qt::KitClock clock;
+  d->delay = 0;
+  GetSaveDate(&Bank(m, 1)->summary.base.date);
+  SaveDevice::Ask(d, save_kind::kCreate, 0);
+  QT_ASSERT_EQ(qt::StepUntilDone(d, &clock), 0u);
+  QT_ASSERT_EQ(SaveDeviceStatus(d), 0u);
+  QT_EXPECT_EQ(SaveDeviceState(d), 0u);
+  QT_EXPECT_EQ(Bank(m, 1)->summary.base.date.flags & 3u, 0u);
+  qt::StepUntilDone(d, &clock, 1);
+  GetSaveDate(&Bank(m, 1)->summary.base.date);
+  SaveDevice::Ask(d, save_kind::kReadFolder, 0);
+  QT_ASSERT_EQ(qt::StepUntilDone(d, &clock), 0u);
+  QT_ASSERT_EQ(SaveDeviceStatus(d), 0u);
+  QT_EXPECT_EQ(Bank(m, 1)->summary.base.date.flags & 3u, 0u);
+}
+
+// The waits: kinds 10-12 last the delay while the card stays and end at once without it; kind 13
+// lasts the delay either way. Each ends done, not failed.
+QT_TEST(SaveDevice, TheWaitsLastTheDelayWhileTheCardStays) {
+  struct Case {
+    u32 kind;
+    bool card;
+    u32 steps;
+  };
+  static const Case cases[] = {
+      {save_kind::kWaitFormatted, true, 3}, {save_kind::kWaitFormatted, false, 1},
+      {save_kind::kWaitSaved, true, 3},     {save_kind::kWaitSaved, false, 1},
+      {save_kind::kWaitLoaded, true, 3},    {save_kind::kWaitLoaded, false, 1},
+      {save_kind::kWaitThenGiveUp, true, 3}, {save_kind::kWaitThenGiveUp, false, 3},
+  };
+  for (const Case& c : cases) {
+    SaveManager* m = qt::NewKitSaveManager();
+    SaveDevice* d = &m->device;
+    if (!c.card) UseMissingCard(d);
+    qt::KitClock clock;
+    d->delay = 600;
+    SaveDevice::Ask(d, c.kind, 0);
+    QT_EXPECT_EQ(StepsToTheEnd(d, &clock), c.steps);
+    QT_EXPECT_EQ(SaveDeviceStatus(d), 0u);
+    QT_EXPECT_EQ(SaveDeviceState(d), 0u);
+  }
+}
+
+// Each read asks the card for its file once and reads it once: the header, a slot.
+QT_TEST(SaveDevice, AReadFindsItsFileOnce) {
+  struct Case {
+    u32 kind, argument;
+    const char* file;
+  };
+  static const Case cases[] = {{save_kind::kReadFolder, 0, "head.dat"},
+                               {save_kind::kReadBank, 1, "bank1.dat"}};
+  SaveManager* m = qt::NewKitSaveManager();
+  SaveDevice* d = &m->device;
+  qt::KitClock clock;
+  d->delay = 0;
+  SaveDevice::Ask(d, save_kind::kCreate, 0);
+  QT_ASSERT_EQ(qt::StepUntilDone(d, &clock), 0u);
+  qt::StepUntilDone(d, &clock, 1);
+  for (const Case& c : cases) {
+    qt::ClearCalls();
+    SaveDevice::Ask(d, c.kind, c.argument);
+    QT_EXPECT_EQ(qt::StepUntilDone(d, &clock), 0u);
+    QT_EXPECT_EQ(SaveDeviceStatus(d), 0u);
+    QT_EXPECT_EQ(SaveDeviceState(d), 0u);
+    QT_ASSERT_EQ(qt::Calls("orve_saves_find_file"), 1u);
+    QT_ASSERT_EQ(qt::Calls("orve_saves_read"), 1u);
+    QT_EXPECT_EQ(strcmp(GuestPointer<const char>(static_cast<u32>(qt::CallArg("orve_saves_find_file", 0, 3))), c.file), 0);
+    QT_EXPECT_EQ(strcmp(GuestPointer<const char>(static_cast<u32>(qt::CallArg("orve_saves_read", 0, 3))), c.file), 0);
+    qt::StepUntilDone(d, &clock, 1);
+  }
+}
+
+// A header read with the card gone fails without a rebuild, and leaves every slot empty, though
+// the slots were dated before.
+QT_TEST(SaveDevice, AHeaderReadWithoutTheCardLeavesTheSlotsEmpty) {
+  SaveManager* m = qt::NewKitSaveManager();
+  SaveDevice* d = &m->device;
+  qt::KitClock clock;
+  d->delay = 0;
+  for (u32 i = 0; i < kSaveSlots; ++i) GetSaveDate(&Bank(m, i)->summary.base.date);
+  UseMissingCard(d);
+  qt::ClearCalls();
+  SaveDevice::Ask(d, save_kind::kReadFolder, 0);
+  QT_EXPECT_EQ(qt::StepUntilDone(d, &clock), 0u);
+  QT_EXPECT_EQ(SaveDeviceStatus(d), 1u);
+  QT_EXPECT_EQ(qt::Calls("orve_saves_find_file"), 1u);  // the header's alone
+  for (u32 i = 0; i < kSaveSlots; ++i) QT_EXPECT_EQ(Bank(m, i)->summary.base.date.flags & 3u, 0u);
+}
+
+// A device without its header file fails the writes that take the header before anything goes to
+// the card (a header read goes on to the rebuild instead).
+QT_TEST(SaveDevice, NoHeaderFileFailsTheWritesBeforeTheCard) {
+  struct Case {
+    u32 kind, argument;
+  };
+  static const Case cases[] = {{save_kind::kWrite, 0}, {save_kind::kWriteBank, 1}};
+  for (const Case& c : cases) {
+    SaveManager* m = qt::NewKitSaveManager();
+    SaveDevice* d = &m->device;
+    qt::KitClock clock;
+    d->delay = 0;
+    d->folder = 0;
+    qt::ClearCalls();
+    SaveDevice::Ask(d, c.kind, c.argument);
+    QT_EXPECT_EQ(qt::StepUntilDone(d, &clock), 0u);
+    QT_EXPECT_EQ(SaveDeviceStatus(d), 1u);
+    QT_EXPECT_EQ(qt::Calls("orve_saves_write") + qt::Calls("orve_saves_find_file"), 0u);
+  }
+}
+
+// The icon list takes files up to its room and keeps what it has once full; a list whose array the
+// heap could not give has no room at all.
+QT_TEST(SaveDevice, TheIconListKeepsWithinItsRoom) {
+  SaveManager* m = qt::NewKitSaveManager();
+  SaveFile* files[3] = {&m->folder.file, GuestPointer<SaveFile>(m->icon_files.description),
+                        GuestPointer<SaveFile>(GuestPointer<u32>(m->icon_files.entries)[0])};
+  IconFiles* list = qt::NewRecord<IconFiles>();
+  ConstructIconFiles(list, 2, 0);
+  for (SaveFile* f : files) AddIconFile(list, f);
+  QT_EXPECT_EQ(list->count, 2u);
+  QT_EXPECT_EQ(GuestPointer<u32>(list->entries)[0], GuestAddress(files[0]));
+  QT_EXPECT_EQ(GuestPointer<u32>(list->entries)[1], GuestAddress(files[1]));
+
+  IconFiles* roomless = qt::NewRecord<IconFiles>();
+  qt::FillHeap();
+  ConstructIconFiles(roomless, 3, 0);
+  QT_EXPECT_EQ(roomless->entries, 0u);
+  QT_EXPECT_EQ(roomless->capacity, 0u);
+  AddIconFile(roomless, files[0]);
+  QT_EXPECT_EQ(roomless->count, 0u);
+}
+
+// Releasing the icon list passes over an empty entry, frees its array and leaves the list empty, so
+// that a second release frees nothing; the record goes only with bit 0 of the flags. A device on
+// the heap goes back whole with bit 0, and keeps its record without it.
+QT_TEST(SaveDevice, ReleasingTheIconListAndTheDeviceFreesWhatTheyHold) {
+  SaveManager* m = qt::NewKitSaveManager();
+  struct Case {
+    u32 flags;
+    u32 records_kept;
+  };
+  static const Case cases[] = {{0, 1}, {1, 0}, {2, 1}};
+  for (const Case& c : cases) {
+    const u32 items = qt::HeapItemsInUse(), blocks = qt::HeapBlocksInUse();
+    const u32 refused = qr_heap_refused_frees;
+    IconFiles* list = static_cast<IconFiles*>(MemoryAllocate(sizeof(IconFiles)));
+    ConstructIconFiles(list, 2, 0);
+    AddIconFile(list, nullptr);
+    DestroyIconFiles(list, c.flags);
+    if (c.records_kept != 0) {
+      QT_EXPECT_EQ(list->count, 0u);
+      DestroyIconFiles(list, 0);
+    }
+    QT_EXPECT_EQ(qt::HeapItemsInUse(), items + c.records_kept);
+    QT_EXPECT_EQ(qt::HeapBlocksInUse(), blocks);
+    QT_EXPECT_EQ(qr_heap_refused_frees, refused);
+
+    const u32 before = qt::HeapItemsInUse();
+    SaveDevice* d = static_cast<SaveDevice*>(MemoryAllocate(sizeof(SaveDevice)));
+    SaveDevice::Construct(d, 4, &m->icon_files, &m->folder, qt::kKitSaveFolder);
+    SaveDevice::Destroy(d, c.flags);
+    QT_EXPECT_EQ(qt::HeapItemsInUse(), before + c.records_kept);
+    QT_EXPECT_EQ(qr_heap_refused_frees, refused);
+  }
+}
+
+// A device built over old bytes starts clear: no file, no time, no delay, card port and slot 0,
+// nothing measured or found; it then checks the card as a fresh one does.
+QT_TEST(SaveDevice, ADeviceBuiltOverOldBytesStartsClear) {
+  SaveManager* m = qt::NewKitSaveManager();
+  SaveDevice* d = qt::NewRecord<SaveDevice>();
+  memset(d, 0xCC, sizeof *d);
+  SaveDevice::Construct(d, 4, &m->icon_files, &m->folder, qt::kKitSaveFolder);
+  QT_EXPECT_EQ(d->file_index, 0u);
+  QT_EXPECT_EQ(d->started, 0);
+  QT_EXPECT_EQ(d->delay, 0);
+  QT_EXPECT_EQ(d->port, 0);
+  QT_EXPECT_EQ(d->slot, 0);
+  QT_EXPECT_EQ(d->last_update, 0);
+  QT_EXPECT_EQ(d->measured, 0);
+  QT_EXPECT_EQ(d->found_size, 0);
+  QT_EXPECT_EQ(d->rebuild_slot, 0u);
+  qt::KitClock clock;
+  SaveDevice::Ask(d, save_kind::kCheck, 0);
+  QT_EXPECT_EQ(qt::StepUntilDone(d, &clock), 0u);
+  QT_EXPECT_EQ(SaveDeviceStatus(d), 0u);
 }
