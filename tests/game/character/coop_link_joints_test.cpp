@@ -103,17 +103,7 @@ void Place(const qt::ObjectInstance& o, f32 z, bool turned) {
 // upper arm; rest angles inside the links' limits.
 constexpr f32 kGrip = 0.05f;
 void SetUpArmChain() {
-  f32* set_up = GuestPointer<f32>(qr::guest::kCoopArmChainSetUp);
-  const f32 lengths[5] = {0.3f, 0.3f, kGrip, 0.256f, 0.3f};
-  const f32 rest[5] = {-0.5f, -1.0f, 1.0f, 1.5f, 0.5f};
-  for (s32 i = 0; i < 5; ++i) {
-    set_up[i] = lengths[i];
-    set_up[6 + i] = rest[i];
-  }
-  // The links' class table (retail data): the deleting destructor at entry 1.
-  u32* table = reinterpret_cast<u32*>(qr::guest::JointLinkMethods());
-  table[2] = 0;
-  table[3] = static_cast<u32>(reinterpret_cast<uintptr_t>(&FUN_0018b820));
+  qt::SetUpCoopArmChain({0.3f, 0.3f, kGrip, 0.256f, 0.3f}, {-0.5f, -1.0f, 1.0f, 1.5f, 0.5f});
 }
 
 struct LinkedPair {

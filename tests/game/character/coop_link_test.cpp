@@ -4,6 +4,7 @@
 #include "game/character/character_blocks.h"
 #include "game/character/character_shared.h"
 #include "game/character/coop_link.h"
+#include "game/character/coop_link_joints.h"
 #include "game/character/ground_touches.h"
 #include "game/core/clock.h"
 #include "game/core/heap.h"
@@ -196,6 +197,26 @@ QT_TEST(CoopLink, RecordPointsAndDestructor) {
   MemoryDeallocate_(lead);
   RemoveReference(&a_ref);
   RemoveReference(&b_ref);
+}
+
+// A leader's record that made its arm chain destroys it with itself: the controller and its five
+// links go back to the heap, and a record destroyed in place holds no chain after it.
+QT_TEST(CoopLink, DestructorFreesTheArmChain) {
+  qt::SetUpCoopArmChain({0.3f, 0.3f, 0.05f, 0.256f, 0.3f}, {-0.5f, -1.0f, 1.0f, 1.5f, 0.5f});
+  Pair p = NewPair();
+  CharacterAgent_Link(p.leader, p.follower);
+  CoopLink* lead = LinkOf(p.leader);
+  const u32 items_before = qt::HeapItemsInUse() + qt::HeapBlocksInUse();
+  const Vector4 origin{0.0f, 0.0f, 0.0f, 1.0f}, reach{0.4f, 0.0f, 1.0f, 1.0f};
+  FUN_0014d5f0(lead, &origin, &reach);
+  QT_EXPECT_TRUE(lead->chain != nullptr);
+  QT_EXPECT_EQ(qt::HeapItemsInUse() + qt::HeapBlocksInUse(), items_before + 6);
+
+  FUN_0014dc18(lead, 0);
+  p.leader->coop_link = nullptr;
+  QT_EXPECT_TRUE(lead->chain == nullptr);
+  QT_EXPECT_EQ(qt::HeapItemsInUse() + qt::HeapBlocksInUse(), items_before);
+  MemoryDeallocate_(lead);
 }
 
 // A record built over used memory: every field the constructor owns is set, on either side.
