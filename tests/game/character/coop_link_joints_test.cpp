@@ -11,6 +11,8 @@
 #include "game/instances/instance_context.h"
 #include "game/platform/float.h"
 #include "game/objects/playable_character_context.h"
+#include "game/testkit/animation/animation_kit.h"
+#include "game/testkit/builders.h"
 #include "game/testkit/objects/character_kit.h"
 #include "game/testkit/qtest.h"
 
@@ -59,6 +61,30 @@ QT_TEST(CoopLinkJoints, PhaseWeightOfTheTimedState) {
   QT_EXPECT_EQ(FUN_0015f988(LinkOf(a)), 1.5f);
 }
 
+// A link listens to the spine joints 2-4 and both arms (17-19, 13-15) of its character's animation,
+// no other joint, from its join (link state 1) to its leave (state 0).
+QT_TEST(CoopLinkJoints, ListensToTheSpineAndBothArmsBetweenJoinAndLeave) {
+  qt::ObjectInstance a = qt::NewCharacter(0), b = qt::NewCharacter(0);
+  OgiAnimator* animator = qt::NewModelAnimator(a.context, 21);
+  CharacterAgent_Link(Agent(a), Agent(b));
+  CoopLink* link = LinkOf(a);
+  constexpr u32 kListened = 0x7u << 2 | 0x7u << 13 | 0x7u << 17;  // a bit a joint id
+  for (s32 pass = 0; pass < 2; ++pass) {
+    const bool joined = pass == 1;
+    if (joined) {
+      FUN_0015f9a8(link, GuestAddress(animator));
+    } else {
+      FUN_0015fa90(link, GuestAddress(animator));
+    }
+    QT_EXPECT_EQ(link->flags & 0xFu, joined ? 1u : 0u);
+    u32 held = 0;
+    for (u32 id = 0; id <= 20; ++id) {
+      if (qt::HoldsJointController(animator, id, link)) held |= 1u << id;
+    }
+    QT_EXPECT_EQ(held, joined ? kListened : 0u);
+  }
+}
+
 QT_TEST(CoopLinkJoints, ArmFramesAreOrthonormal) {
   Matrix4x4 m{};
   m.m[15] = 1.0f;
@@ -102,9 +128,9 @@ void Place(const qt::ObjectInstance& o, f32 z, bool turned) {
 // hand joint's forearm length), the grip between the hands, the follower's forearm (0.256) and
 // upper arm; rest angles inside the links' limits.
 constexpr f32 kGrip = 0.05f;
-void SetUpArmChain() {
-  qt::SetUpCoopArmChain({0.3f, 0.3f, kGrip, 0.256f, 0.3f}, {-0.5f, -1.0f, 1.0f, 1.5f, 0.5f});
-}
+constexpr f32 kArmLengths[5] = {0.3f, 0.3f, kGrip, 0.256f, 0.3f};
+constexpr f32 kArmRestAngles[5] = {-0.5f, -1.0f, 1.0f, 1.5f, 0.5f};
+void SetUpArmChain() { qt::SetUpCoopArmChain(kArmLengths, kArmRestAngles); }
 
 struct LinkedPair {
   qt::ObjectInstance a, b;
@@ -161,6 +187,7 @@ QT_TEST(CoopLinkJoints, ArmsReachUntilTheHandsMeet) {
   const Vector4 shoulder{0.2f, 1.2f, 0.0f, 1.0f};
   const ArmFrame first_follower = PoseArmJoints(p.follower, 13, shoulder);
   QT_EXPECT_EQ(PoseModeOf(p.follower), 1u);
+  QT_EXPECT_EQ(p.follower->flags & 0xFu, 1u);  // the link state stays beside the pose mode
   QT_EXPECT_EQ(first_follower.answers[0] + first_follower.answers[1] + first_follower.answers[2], 0);
   QT_EXPECT_EQ(first_follower.joints[0].m[13], 1.2f);  // the first arm joint is left as animated
   QT_EXPECT_EQ(p.follower->remembered.x, 0.2f);
@@ -280,6 +307,88 @@ QT_TEST(CoopLinkJoints, HandOffsetsByTypeAndTheTimedState) {
   const ArmFrame timed = PoseArmJoints(p.leader, 17, shoulder);
   QT_EXPECT_EQ(timed.answers[0] + timed.answers[1] + timed.answers[2], 0);
   QT_EXPECT_EQ(timed.joints[2].m[13], shoulder.y - 0.2f * 2.0f);  // as animated
-  p.leader->swing_seconds = 0.8f;  // late in the phase the hand is blended again (as animated)
-  QT_EXPECT_EQ(PoseArmJoints(p.leader, 17, shoulder).answers[2], 1);
+  // From phase 0.75 on the hand is blended again (as animated).
+  const struct {
+    f32 phase;
+    s32 answer;
+  } phases[] = {{0.8f, 1}, {0.75f, 1}, {0.74999994f, 0}};
+  for (const auto& c : phases) {
+    p.leader->swing_seconds = c.phase;
+    QT_EXPECT_EQ(PoseArmJoints(p.leader, 17, shoulder).answers[2], c.answer);
+  }
+}
+
+// Where neither the joint's matrix nor the placement moves it, the hand point is the type's offset
+// to the bit; a reached hand lies along its forearm at the side's length from the elbow, to the
+// bit.
+QT_TEST(CoopLinkJoints, HandOffsetsAndForearmLengthsToTheBit) {
+  const struct {
+    s32 type;
+    f32 x, y, z;
+  } offsets[] = {{0, 0.2f, 0.11f, -0.05f}, {2, -0.1f, -0.05f, -0.05f}};
+  for (const auto& c : offsets) {
+    LinkedPair p = NewLinkedPair(0, c.type);
+    Place(p.b, 0.0f, false);
+    Matrix4x4 hand = Identity();
+    FUN_0014c748(p.follower, qt::NewListenedJoint(15), &hand);
+    QT_EXPECT_BITS(p.follower->link_point.x, __builtin_bit_cast(u32, c.x));
+    QT_EXPECT_BITS(p.follower->link_point.y, __builtin_bit_cast(u32, c.y));
+    QT_EXPECT_BITS(p.follower->link_point.z, __builtin_bit_cast(u32, c.z));
+  }
+  const struct {
+    bool leader;
+    f32 forearm;
+  } sides[] = {{true, 0.3f}, {false, 0.256f}};
+  for (const auto& c : sides) {
+    LinkedPair p = NewLinkedPair();
+    CoopLink* l = c.leader ? p.leader : p.follower;
+    l->flags = (l->flags & ~0xF00u) | 2u << 8;  // reached; the other side's mode 0: no reach step
+    l->hold[0] = Vector4{0.0f, 0.0f, 0.0f, 1.0f};
+    l->hold[1] = Vector4{0.0f, 0.0f, 2.0f, 1.0f};
+    l->reach = Vector4{0.0f, 0.0f, 0.0f, 1.0f};
+    l->forearm = Vector4{0.0f, 0.0f, 1.0f, 1.0f};
+    Matrix4x4 hand = Identity();
+    QT_EXPECT_EQ(FUN_0014c748(l, qt::NewListenedJoint(c.leader ? 19 : 15), &hand), 1);
+    QT_EXPECT_BITS(hand.m[14], __builtin_bit_cast(u32, c.forearm));
+  }
+}
+
+// The arm chain is the chain kit's five links of the data image's lengths and rest angles, held
+// within the links' limits, solved toward the target with at most two sweeps: the same links and
+// points as a chain made so by hand, and the sweeps it ran.
+QT_TEST(CoopLinkJoints, ArmChainOfFiveLimitedLinksSolvedInTwoSweeps) {
+  LinkedPair p = NewLinkedPair();
+  const Vector4 origin{0.0f, 0.0f, 0.0f, 1.0f}, target{0.4f, 0.1f, 0.9f, 1.0f};
+  const s32 sweeps = FUN_0014d5f0(p.leader, &origin, &target);
+  QT_ASSERT_TRUE(p.leader->chain != nullptr);
+
+  auto* want = qt::NewRecord<JointChainController>();
+  FUN_0018bd30(&want->chain);
+  FUN_0018b860(want, 5, kArmLengths, kArmRestAngles);
+  const f32 limits[5][2] = {{-1.2566371f, -0.31415927f}, {-2.5132742f, -0.62831855f},
+                            {0.0f, 2.3561945f}, {1.2566371f, 1.8849556f},
+                            {0.15707964f, 1.4137167f}};
+  for (s32 n = 0; n < 5; ++n) FUN_001824b0(want, n + 1, &limits[n][0], &limits[n][1]);
+  FUN_0018b880(want, &origin, &target);
+  Vector4 points[5] = {};
+  QT_EXPECT_EQ(sweeps, FUN_0018ba20_n32(want, points, 2, 2.4999998e-9f));
+  QT_EXPECT_EQ(sweeps, 2);  // the target is not met within the tolerance in two sweeps
+
+  QT_EXPECT_EQ(p.leader->chain->chain.count, 5);
+  const JointLink* got = GuestPointer<const JointLink>(p.leader->chain->chain.root.next);
+  const JointLink* made = GuestPointer<const JointLink>(want->chain.root.next);
+  for (s32 n = 0; n < 5; ++n, got = GuestPointer<const JointLink>(got->next),
+           made = GuestPointer<const JointLink>(made->next)) {
+    QT_ASSERT_TRUE(got != nullptr && made != nullptr);
+    const f32 fields[][2] = {{got->length, made->length},       {got->cos_local, made->cos_local},
+                             {got->sin_local, made->sin_local}, {got->cos_lower, made->cos_lower},
+                             {got->sin_lower, made->sin_lower}, {got->cos_upper, made->cos_upper},
+                             {got->sin_upper, made->sin_upper}};
+    for (const auto& f : fields) QT_EXPECT_BITS(f[0], __builtin_bit_cast(u32, f[1]));
+    QT_EXPECT_EQ(got->limits_on, 1);
+    const Vector4& point = p.leader->solution[n];
+    QT_EXPECT_BITS(point.x, __builtin_bit_cast(u32, points[n].x));
+    QT_EXPECT_BITS(point.y, __builtin_bit_cast(u32, points[n].y));
+    QT_EXPECT_BITS(point.z, __builtin_bit_cast(u32, points[n].z));
+  }
 }
