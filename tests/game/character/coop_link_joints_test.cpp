@@ -100,6 +100,50 @@ QT_TEST(CoopLinkJoints, ArmFramesAreOrthonormal) {
   QT_EXPECT_EQ(untouched.m[0], 0.0f);
 }
 
+// The frame's rows go where the caller says and lean toward the world axis it names; the rows it
+// does not name are left, and rows or an axis outside the matrix write nothing.
+QT_TEST(CoopLinkJoints, ArmFrameRowsAndAxes) {
+  struct Case {
+    const char* label;
+    Vector4 direction;
+    s32 b, c, d, axis;
+    Vector4 along, second, third;  // rows b, c and d; none: nothing written
+    bool written;
+  } cases[] = {
+      {"toward world x", {0, 0, 2, 1}, 0, 1, 2, 0, {0, 0, 1, 1}, {1, 0, 0, 1}, {0, 1, 0, 1}, true},
+      {"toward world y", {0, 0, 2, 1}, 0, 1, 2, 1, {0, 0, 1, 1}, {0, 1, 0, 1}, {-1, 0, 0, 1}, true},
+      {"toward world z in rows 2, 3 and 1", {2, 0, 0, 1}, 2, 3, 1, 2, {1, 0, 0, 1}, {0, 0, 1, 1},
+       {0, -1, 0, 1}, true},
+      {"row b -1", {0, 0, 2, 1}, -1, 1, 2, 0, {}, {}, {}, false},
+      {"row b 4", {0, 0, 2, 1}, 4, 1, 2, 0, {}, {}, {}, false},
+      {"row c -1", {0, 0, 2, 1}, 0, -1, 2, 0, {}, {}, {}, false},
+      {"row c 4", {0, 0, 2, 1}, 0, 4, 2, 0, {}, {}, {}, false},
+      {"row d -1", {0, 0, 2, 1}, 0, 1, -1, 0, {}, {}, {}, false},
+      {"axis -1", {0, 0, 2, 1}, 0, 1, 2, -1, {}, {}, {}, false},
+      {"axis 3", {0, 0, 2, 1}, 0, 1, 2, 3, {}, {}, {}, false},
+  };
+  for (const Case& c : cases) {
+    Matrix4x4 m;
+    for (f32& v : m.m) v = 7.0f;
+    FUN_0014c538(&m, &c.direction, c.b, c.c, c.d, c.axis);
+    Matrix4x4 want;
+    for (f32& v : want.m) v = 7.0f;
+    if (c.written) {
+      const s32 rows[3] = {c.b, c.c, c.d};
+      const Vector4* values[3] = {&c.along, &c.second, &c.third};
+      for (s32 k = 0; k < 3; ++k) {
+        const Vector4& v = *values[k];
+        const f32 row[4] = {v.x, v.y, v.z, v.w};
+        for (s32 i = 0; i < 4; ++i) want.m[4 * rows[k] + i] = row[i];
+      }
+      want.m[3] = want.m[7] = want.m[11] = 0.0f;
+    }
+    bool ok = true;
+    for (s32 i = 0; i < 16; ++i) ok = ok && gm::Abs(m.m[i] - want.m[i]) < 1e-6f;
+    if (!ok) QT_FAIL(c.label);
+  }
+}
+
 namespace {
 
 Matrix4x4 Identity() {
@@ -115,6 +159,9 @@ Matrix4x4 At(f32 x, f32 y, f32 z) {
   return m;
 }
 Vector4 TranslationOf(const Matrix4x4& m) { return Vector4{m.m[12], m.m[13], m.m[14], 1.0f}; }
+Vector4 Row(const Matrix4x4& m, s32 r) {
+  return Vector4{m.m[4 * r], m.m[4 * r + 1], m.m[4 * r + 2], 1.0f};
+}
 
 // The character's placement: at `z` along world z, facing +z, or facing back toward the origin.
 void Place(const qt::ObjectInstance& o, f32 z, bool turned) {
@@ -232,6 +279,56 @@ QT_TEST(CoopLinkJoints, ArmsReachUntilTheHandsMeet) {
   // Unlinking destroys both records with the leader's chain.
   CharacterAgent_Unlink(Agent(p.a));
   QT_EXPECT_TRUE(Agent(p.a)->coop_link == nullptr && Agent(p.b)->coop_link == nullptr);
+}
+
+// A reached arm's three joints, by side and type: the shoulder keeps its place and takes the frame
+// of the upper arm's direction, the elbow and hand that of the forearm's; each frame's row 2 is
+// negated, and row 1 for a type-0 character, row 0 for any other. The elbow sits at the first hold
+// point moved by the reach (the shoulder's move since it was remembered), the hand the side's
+// forearm length past it toward the second.
+QT_TEST(CoopLinkJoints, ReachedArmJointsFramesByTypeAndSide) {
+  struct Case {
+    const char* label;
+    bool leader;
+    s32 type;
+    Vector4 shoulder_rows[3], forearm_rows[3];
+    f32 forearm;
+  } cases[] = {
+      {"a type-0 leader", true, 0, {{0, 0, 1}, {-1, 0, 0}, {0, -1, 0}},
+       {{0, 1, 0}, {-1, 0, 0}, {0, 0, 1}}, 0.3f},
+      {"a type-1 leader", true, 1, {{0, 0, -1}, {1, 0, 0}, {0, -1, 0}},
+       {{0, -1, 0}, {1, 0, 0}, {0, 0, 1}}, 0.3f},
+      {"a type-0 follower", false, 0, {{0, 0, 1}, {-1, 0, 0}, {0, -1, 0}},
+       {{0, 1, 0}, {-1, 0, 0}, {0, 0, 1}}, 0.256f},
+      {"a type-4 follower", false, 4, {{0, 0, -1}, {1, 0, 0}, {0, -1, 0}},
+       {{0, -1, 0}, {1, 0, 0}, {0, 0, 1}}, 0.256f},
+  };
+  for (const Case& c : cases) {
+    LinkedPair p = NewLinkedPair(c.leader ? c.type : 0, c.leader ? 0 : c.type);
+    CoopLink* l = c.leader ? p.leader : p.follower;
+    l->flags = (l->flags & ~0xF00u) | 2u << 8;  // reached; the other side's mode 0: no reach step
+    l->remembered = Vector4{0.1f, 1.0f, 0.0f, 1.0f};
+    l->upper_arm = Vector4{0.0f, 0.0f, 1.0f, 1.0f};
+    l->forearm = Vector4{0.0f, 1.0f, 0.0f, 1.0f};
+    l->hold[0] = Vector4{0.3f, 0.5f, 0.25f, 1.0f};
+    l->hold[1] = Vector4{0.3f, 0.5f, 1.25f, 1.0f};
+    const ArmFrame f = PoseArmJoints(l, c.leader ? 17 : 13, Vector4{0.2f, 1.2f, 0.0f, 1.0f});
+    const Vector4 reach{0.1f, 0.2f, 0.0f, 1.0f};
+    const Vector4 elbow{0.3f + reach.x, 0.5f + reach.y, 0.25f, 1.0f};
+    const Vector4 places[3] = {{0.2f, 1.2f, 0.0f, 1.0f}, elbow,
+                               {elbow.x, elbow.y, elbow.z + c.forearm, 1.0f}};
+    bool ok = Distance(l->reach, reach) < 1e-6f;
+    for (s32 k = 0; k < 3; ++k) {
+      const Matrix4x4& m = f.joints[k];
+      const Vector4* rows = k == 0 ? c.shoulder_rows : c.forearm_rows;
+      for (s32 r = 0; r < 3; ++r) {
+        ok = ok && Distance(Row(m, r), rows[r]) < 1e-6f && m.m[4 * r + 3] == 0.0f;
+      }
+      ok = ok && f.answers[k] == 1 && Distance(TranslationOf(m), places[k]) < 1e-6f;
+      ok = ok && m.m[15] == 1.0f;
+    }
+    if (!ok) QT_FAIL(c.label);
+  }
 }
 
 QT_TEST(CoopLinkJoints, SpineTwistAndWhatPosesNothing) {
