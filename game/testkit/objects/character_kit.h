@@ -43,6 +43,11 @@ u32 PostedObjectEvents(InstanceContext* context, PostedObjectEvent* out, u32 max
 // A joint of id `id` (its description's byte +80) as a listener is called with it: its channels
 // are already built, so the listener poses the matrix it is given.
 JointAnimator* NewListenedJoint(u8 id);
+// The same joint before its channels are built: its one channel a translation, under a parent joint
+// node whose matrix is `parent_matrix` (scale 1): the listener's transform builds its matrix from
+// them and marks it built.
+JointAnimator* NewUnbuiltListenedJoint(u8 id, const Vector4& translation,
+                                       const Matrix4x4& parent_matrix);
 
 // Gives the character's context a copy of the product's class table in which the touch operation
 // (19) records "CharacterTouch" (the touched instance, the direction's y bits, then its x, z and w

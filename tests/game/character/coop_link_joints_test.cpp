@@ -2,17 +2,21 @@
 // twist shares, the arm frames' builder, and the joint operation posing spines and arms (the reach
 // that makes the hands meet, the hand offsets, what poses nothing), on pairs the kit builds with
 // synthetic joint matrices.
+#include "game/animation/joint_nodes.h"
 #include "game/character/coop_link.h"
 #include "game/character/coop_link_joints.h"
+#include "game/core/heap.h"
 #include "game/core/joint_chain.h"
 #include "game/core/math/matrix.h"
 #include "game/core/object_place.h"
 #include "game/guest_map.h"
 #include "game/instances/instance_context.h"
-#include "game/platform/float.h"
+#include "game/libc/string.h"
 #include "game/objects/playable_character_context.h"
+#include "game/platform/float.h"
 #include "game/testkit/animation/animation_kit.h"
 #include "game/testkit/builders.h"
+#include "game/testkit/heap_census.h"
 #include "game/testkit/objects/character_kit.h"
 #include "game/testkit/qtest.h"
 
@@ -52,6 +56,17 @@ QT_TEST(CoopLinkJoints, PhaseWeightOfTheTimedState) {
     leader->flags = (leader->flags & ~0xFu) | c.state;
     follower->flags = (follower->flags & ~0xFu) | c.state;
     if (FUN_0015fc30(leader) != c.weight || FUN_0015fc30(follower) != c.weight) QT_FAIL(c.label);
+  }
+  {
+    // A timed follower whose leader has no link record takes full weight.
+    qt::ObjectInstance a = qt::NewCharacter(0), b = qt::NewCharacter(0);
+    CharacterAgent_Link(Agent(a), Agent(b));
+    CoopLink* follower = LinkOf(b);
+    follower->flags = (follower->flags & ~0xFu) | 2u;
+    CoopLink* leader = LinkOf(a);
+    Agent(a)->coop_link = nullptr;
+    QT_EXPECT_EQ(FUN_0015fc30(follower), 1.0f);
+    Agent(a)->coop_link = leader;
   }
   qt::ObjectInstance a = qt::NewCharacter(0);
   qt::ObjectInstance b = qt::NewCharacter(0);
@@ -114,11 +129,16 @@ QT_TEST(CoopLinkJoints, ArmFrameRowsAndAxes) {
       {"toward world y", {0, 0, 2, 1}, 0, 1, 2, 1, {0, 0, 1, 1}, {0, 1, 0, 1}, {-1, 0, 0, 1}, true},
       {"toward world z in rows 2, 3 and 1", {2, 0, 0, 1}, 2, 3, 1, 2, {1, 0, 0, 1}, {0, 0, 1, 1},
        {0, -1, 0, 1}, true},
+      {"rows 3, 0 and 1 toward world y", {0, 0, 2, 1}, 3, 0, 1, 1, {0, 0, 1, 1}, {0, 1, 0, 1},
+       {-1, 0, 0, 1}, true},
+      {"rows 2, 1 and 0", {0, 0, 2, 1}, 2, 1, 0, 0, {0, 0, 1, 1}, {1, 0, 0, 1}, {0, 1, 0, 1}, true},
+      {"rows 0, 2 and 3", {0, 0, 2, 1}, 0, 2, 3, 0, {0, 0, 1, 1}, {1, 0, 0, 1}, {0, 1, 0, 1}, true},
       {"row b -1", {0, 0, 2, 1}, -1, 1, 2, 0, {}, {}, {}, false},
       {"row b 4", {0, 0, 2, 1}, 4, 1, 2, 0, {}, {}, {}, false},
       {"row c -1", {0, 0, 2, 1}, 0, -1, 2, 0, {}, {}, {}, false},
       {"row c 4", {0, 0, 2, 1}, 0, 4, 2, 0, {}, {}, {}, false},
       {"row d -1", {0, 0, 2, 1}, 0, 1, -1, 0, {}, {}, {}, false},
+      {"row d 4", {0, 0, 2, 1}, 0, 1, 4, 0, {}, {}, {}, false},
       {"axis -1", {0, 0, 2, 1}, 0, 1, 2, -1, {}, {}, {}, false},
       {"axis 3", {0, 0, 2, 1}, 0, 1, 2, 3, {}, {}, {}, false},
   };
@@ -371,6 +391,42 @@ QT_TEST(CoopLinkJoints, SpineTwistAndWhatPosesNothing) {
   Matrix4x4 m = Identity();
   QT_EXPECT_EQ(FUN_0014c748(p.leader, qt::NewListenedJoint(2), &m), 1);
   QT_EXPECT_TRUE(m.m[0] > 0.7700f && m.m[0] < 0.7702f);  // halfway from 1 to cos 1
+  // The last spine joint twists too, and keeps its animated place.
+  LinkedPair q = NewLinkedPair();
+  q.follower->flags |= 2u << 8;
+  FUN_0015f968_n32(q.follower, 4.0f);
+  Matrix4x4 placed = At(0.5f, 1.0f, 0.25f);
+  QT_EXPECT_EQ(FUN_0014c748(q.follower, qt::NewListenedJoint(4), &placed), 1);
+  QT_EXPECT_TRUE(placed.m[0] > 0.5402f && placed.m[0] < 0.5404f);
+  QT_EXPECT_EQ(Distance(TranslationOf(placed), Vector4{0.5f, 1.0f, 0.25f, 1.0f}), 0.0f);
+  QT_EXPECT_EQ(placed.m[15], 1.0f);
+}
+
+// Every listened joint first gets its own transform from its channels under its parent, marked
+// built, whether the link then poses it or not; joints beside the spine and the side's arm are
+// left, as is a joint without a description.
+QT_TEST(CoopLinkJoints, EachJointIsBuiltUnderItsParentAndOthersAreLeft) {
+  LinkedPair p = NewLinkedPair();
+  const Vector4 translation{1.0f, 2.0f, 3.0f, 1.0f};
+  JointAnimator* joint = qt::NewUnbuiltListenedJoint(3, translation, At(0.0f, 1.0f, 0.5f));
+  Matrix4x4 m = Identity();
+  QT_EXPECT_EQ(FUN_0014c748(p.leader, joint, &m), 0);  // pose mode 0: the spine is left
+  QT_EXPECT_EQ(Distance(TranslationOf(m), Vector4{1.0f, 3.0f, 3.5f, 1.0f}), 0.0f);
+  QT_EXPECT_TRUE((joint->flags & kJointBuilt) != 0);
+  JointAnimator* bare = qt::NewListenedJoint(3);
+  GuestPointer<JointNode>(bare->node)->joint = 0;
+  for (CoopLink* l : Both(p)) l->flags |= 2u << 8;
+  QT_EXPECT_EQ(FUN_0014c748(p.leader, bare, &m), 0);
+
+  const u8 others[] = {1, 5, 12, 16, 20};
+  for (CoopLink* l : Both(p)) {
+    for (u8 id : others) {
+      Matrix4x4 left = At(0.5f, 1.0f, 0.0f);
+      if (FUN_0014c748(l, qt::NewListenedJoint(id), &left) != 0 || left.m[12] != 0.5f) {
+        QT_FAIL(l == p.leader ? "the leader posed another joint" : "the follower posed another");
+      }
+    }
+  }
 }
 
 // The hand's world point: the type's offset through the hand joint's matrix (as animated before
@@ -450,25 +506,46 @@ QT_TEST(CoopLinkJoints, HandOffsetsAndForearmLengthsToTheBit) {
   }
 }
 
+namespace {
+
+// The arm chain made by hand from the chain kit: five links of the data image's lengths and rest
+// angles within the arm's limits, (-72, -18), (-144, -36), (0, 135), (72, 108) and (9, 81) degrees.
+JointChainController* NewReferenceArm() {
+  auto* arm = qt::NewRecord<JointChainController>();
+  FUN_0018bd30(&arm->chain);
+  FUN_0018b860(arm, 5, kArmLengths, kArmRestAngles);
+  const f32 limits[5][2] = {{-1.2566371f, -0.31415927f}, {-2.5132742f, -0.62831855f},
+                            {0.0f, 2.3561945f}, {1.2566371f, 1.8849556f},
+                            {0.15707964f, 1.4137167f}};
+  for (s32 n = 0; n < 5; ++n) FUN_001824b0(arm, n + 1, &limits[n][0], &limits[n][1]);
+  return arm;
+}
+// Solves it from the origin toward `target` with at most two sweeps: its points and sweeps.
+s32 SolveReferenceArm(JointChainController* arm, const Vector4& target, Vector4 (&points)[5]) {
+  const Vector4 origin{0.0f, 0.0f, 0.0f, 1.0f};
+  FUN_0018b880(arm, &origin, &target);
+  return FUN_0018ba20_n32(arm, points, 2, 2.4999998e-9f);
+}
+
+}  // namespace
+
 // The arm chain is the chain kit's five links of the data image's lengths and rest angles, held
 // within the links' limits, solved toward the target with at most two sweeps: the same links and
 // points as a chain made so by hand, and the sweeps it ran.
 QT_TEST(CoopLinkJoints, ArmChainOfFiveLimitedLinksSolvedInTwoSweeps) {
   LinkedPair p = NewLinkedPair();
   const Vector4 origin{0.0f, 0.0f, 0.0f, 1.0f}, target{0.4f, 0.1f, 0.9f, 1.0f};
+  // Made over memory that held something: the heap hands the freed block out again.
+  void* used = MemoryAllocate(sizeof(JointChainController));
+  memset(used, 0x5A, sizeof(JointChainController));
+  MemoryDeallocate_(used);
   const s32 sweeps = FUN_0014d5f0(p.leader, &origin, &target);
   QT_ASSERT_TRUE(p.leader->chain != nullptr);
+  QT_EXPECT_EQ(GuestAddress(p.leader->chain), GuestAddress(used));
 
-  auto* want = qt::NewRecord<JointChainController>();
-  FUN_0018bd30(&want->chain);
-  FUN_0018b860(want, 5, kArmLengths, kArmRestAngles);
-  const f32 limits[5][2] = {{-1.2566371f, -0.31415927f}, {-2.5132742f, -0.62831855f},
-                            {0.0f, 2.3561945f}, {1.2566371f, 1.8849556f},
-                            {0.15707964f, 1.4137167f}};
-  for (s32 n = 0; n < 5; ++n) FUN_001824b0(want, n + 1, &limits[n][0], &limits[n][1]);
-  FUN_0018b880(want, &origin, &target);
   Vector4 points[5] = {};
-  QT_EXPECT_EQ(sweeps, FUN_0018ba20_n32(want, points, 2, 2.4999998e-9f));
+  JointChainController* want = NewReferenceArm();
+  QT_EXPECT_EQ(sweeps, SolveReferenceArm(want, target, points));
   QT_EXPECT_EQ(sweeps, 2);  // the target is not met within the tolerance in two sweeps
 
   QT_EXPECT_EQ(p.leader->chain->chain.count, 5);
@@ -488,4 +565,85 @@ QT_TEST(CoopLinkJoints, ArmChainOfFiveLimitedLinksSolvedInTwoSweeps) {
     QT_EXPECT_BITS(point.y, __builtin_bit_cast(u32, points[n].y));
     QT_EXPECT_BITS(point.z, __builtin_bit_cast(u32, points[n].z));
   }
+}
+
+// The reach step, leader side, once both sides have seen their arms: the chain is solved from the
+// leader's remembered point toward the follower's, seen in the leader's frame; the leader's arm
+// directions and hold points come from its elbow and hand points, the follower's hold points from
+// the follower's hand and elbow moved into its own frame. Before both have seen their arms it
+// does nothing.
+QT_TEST(CoopLinkJoints, ReachStepFromTheRememberedPoints) {
+  LinkedPair p = NewLinkedPair();
+  p.leader->flags |= 1u << 8;
+  p.follower->flags |= 1u << 8;
+  const Vector4 lr{0.2f, 1.2f, 0.1f, 1.0f}, fr{0.1f, 1.1f, 0.2f, 1.0f};
+  p.leader->remembered = lr;
+  p.follower->remembered = fr;
+  FUN_0014d178(p.leader);
+  // The follower stands at z = 1 turned: its point (0.1, 1.1, 0.2) is (-0.1, 1.1, 0.8).
+  const Vector4 d{-0.1f - lr.x, 1.1f - lr.y, 0.8f - lr.z, 1.0f};
+  Vector4 s[5] = {};
+  SolveReferenceArm(NewReferenceArm(), d, s);
+  for (s32 i = 0; i < 5; ++i) QT_EXPECT_TRUE(Distance(p.leader->solution[i], s[i]) < 1e-6f);
+  QT_EXPECT_EQ(PoseModeOf(p.leader), 2u);
+  QT_EXPECT_EQ(PoseModeOf(p.follower), 2u);
+  QT_EXPECT_NEAR(p.leader->reach_distance, gm::Sqrt(d.x * d.x + d.y * d.y + d.z * d.z), 1e-6f);
+  const auto plus = [](const Vector4& a, const Vector4& b) {
+    return Vector4{a.x + b.x, a.y + b.y, a.z + b.z, 1.0f};
+  };
+  const auto minus = [](const Vector4& a, const Vector4& b) {
+    return Vector4{a.x - b.x, a.y - b.y, a.z - b.z, 1.0f};
+  };
+  const auto in_follower = [](const Vector4& v) { return Vector4{-v.x, v.y, 1.0f - v.z, 1.0f}; };
+  const Vector4 fh0 = in_follower(plus(lr, s[3])), fh1 = in_follower(plus(lr, s[2]));
+  const struct {
+    const char* label;
+    const Vector4& got;
+    Vector4 want;
+  } fields[] = {
+      {"the leader's upper arm", p.leader->upper_arm, s[0]},
+      {"the leader's forearm", p.leader->forearm, minus(s[1], s[0])},
+      {"the leader's elbow", p.leader->hold[0], plus(lr, s[0])},
+      {"the leader's hand", p.leader->hold[1], plus(lr, s[1])},
+      {"the follower's elbow", p.follower->hold[0], fh0},
+      {"the follower's hand", p.follower->hold[1], fh1},
+      {"the follower's upper arm", p.follower->upper_arm, minus(fh0, fr)},
+      {"the follower's forearm", p.follower->forearm, minus(fh1, fh0)},
+  };
+  for (const auto& f : fields) {
+    if (!(Distance(f.got, f.want) < 1e-5f) || f.got.w != 1.0f) QT_FAIL(f.label);
+  }
+  for (s32 i = 0; i < 16; ++i) QT_EXPECT_EQ(p.leader->matrix.m[i], p.b.context->place->matrix.m[i]);
+
+  const struct {
+    u32 leader_mode, follower_mode;
+  } unseen[] = {{0, 1}, {1, 0}};
+  for (const auto& c : unseen) {
+    LinkedPair q = NewLinkedPair();
+    q.leader->flags |= c.leader_mode << 8;
+    q.follower->flags |= c.follower_mode << 8;
+    const Vector4 hold = q.leader->hold[0];
+    FUN_0014d178(q.leader);
+    const bool ok = q.leader->chain == nullptr && PoseModeOf(q.leader) == c.leader_mode &&
+                    PoseModeOf(q.follower) == c.follower_mode && q.leader->hold[0].x == hold.x;
+    if (!ok) QT_FAIL(c.leader_mode == 0 ? "a leader that has not seen its arm" : "a follower");
+  }
+}
+
+// A heap that refuses the arm chain: the chain is not made, the solve answers no sweeps and leaves
+// the points, and the reach step changes nothing (the pose modes stay below 2).
+QT_TEST(CoopLinkJoints, ARefusedArmChainReachesNothing) {
+  LinkedPair p = NewLinkedPair();
+  p.leader->flags |= 1u << 8;
+  p.follower->flags |= 1u << 8;
+  p.leader->solution[0] = Vector4{5.0f, 6.0f, 7.0f, 1.0f};
+  qt::FillHeap();
+  const Vector4 origin{0.0f, 0.0f, 0.0f, 1.0f}, target{0.4f, 0.1f, 0.9f, 1.0f};
+  QT_EXPECT_EQ(FUN_0014d5f0(p.leader, &origin, &target), 0);
+  QT_EXPECT_TRUE(p.leader->chain == nullptr);
+  QT_EXPECT_EQ(p.leader->solution[0].x, 5.0f);
+  FUN_0014d178(p.leader);
+  QT_EXPECT_EQ(PoseModeOf(p.leader), 1u);
+  QT_EXPECT_EQ(PoseModeOf(p.follower), 1u);
+  QT_EXPECT_EQ(p.leader->upper_arm.x, p.follower->upper_arm.x);  // both as the link made them
 }
