@@ -356,22 +356,27 @@ QT_TEST(CoopLinkJoints, ReachedArmJointsFramesByTypeAndSide) {
 // puts the posed values in place of the animated ones exactly.
 QT_TEST(CoopLinkJoints, RememberedPointsAndTheReach) {
   LinkedPair p = NewLinkedPair();
-  const Vector4 shoulder{0.2f, 1.2f, 0.0f, 1.0f}, moved{0.3f, 1.2f, 0.0f, 1.0f};
+  const Vector4 shoulder{0.2f, 1.2f, 0.0f, 1.0f}, moved{0.3f, 1.25f, 0.15f, 1.0f};
   PoseArmJoints(p.follower, 13, shoulder);
   PoseArmJoints(p.leader, 17, shoulder);
   PoseArmJoints(p.follower, 13, moved);
   PoseArmJoints(p.leader, 17, moved);
   QT_EXPECT_EQ(Distance(p.leader->remembered, moved), 0.0f);
   QT_EXPECT_EQ(Distance(p.follower->remembered, shoulder), 0.0f);
-  const Vector4 move{moved.x - shoulder.x, 0.0f, 0.0f, 1.0f};
+  const Vector4 move{moved.x - shoulder.x, moved.y - shoulder.y, moved.z - shoulder.z, 1.0f};
   QT_EXPECT_EQ(Distance(p.leader->reach, move), 0.0f);
   QT_EXPECT_EQ(Distance(p.follower->reach, move), 0.0f);
-  QT_EXPECT_EQ(p.leader->reach.w, 1.0f);
+  for (CoopLink* l : Both(p)) {
+    QT_EXPECT_EQ(Distance(l->shoulder, moved), 0.0f);  // the first joint's place, w and all
+    QT_EXPECT_EQ(l->shoulder.w, 1.0f);
+    QT_EXPECT_EQ(l->remembered.w, 1.0f);
+    QT_EXPECT_EQ(l->reach.w, 1.0f);
+  }
 
   Matrix4x4 far = At(1000.0f, 1000.0f, 1000.0f);
   QT_EXPECT_EQ(FUN_0014c748(p.follower, qt::NewListenedJoint(14), &far), 1);
-  const Vector4 elbow = Vector4{p.follower->hold[0].x + move.x, p.follower->hold[0].y,
-                                p.follower->hold[0].z, 1.0f};
+  const Vector4& hold = p.follower->hold[0];
+  const Vector4 elbow{hold.x + move.x, hold.y + move.y, hold.z + move.z, 1.0f};
   QT_EXPECT_BITS(far.m[12], __builtin_bit_cast(u32, elbow.x));
   QT_EXPECT_BITS(far.m[13], __builtin_bit_cast(u32, elbow.y));
   QT_EXPECT_BITS(far.m[14], __builtin_bit_cast(u32, elbow.z));
