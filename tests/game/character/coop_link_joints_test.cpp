@@ -519,6 +519,16 @@ QT_TEST(CoopLinkJoints, HandOffsetsAndForearmLengthsToTheBit) {
     QT_EXPECT_BITS(p.follower->link_point.y, __builtin_bit_cast(u32, c.y));
     QT_EXPECT_BITS(p.follower->link_point.z, __builtin_bit_cast(u32, c.z));
   }
+  {
+    // A placement moved since its matrix was made is brought up to date first.
+    LinkedPair p = NewLinkedPair();
+    Place(p.b, 0.0f, false);
+    const Vector4 at{0.0f, 0.0f, 2.0f, 1.0f};
+    p.b.context->place->MoveTo(&at);
+    Matrix4x4 hand = Identity();
+    FUN_0014c748(p.follower, qt::NewListenedJoint(15), &hand);
+    QT_EXPECT_NEAR(p.follower->link_point.z, 2.0f - 0.05f, 1e-6f);
+  }
   const struct {
     bool leader;
     f32 forearm;
@@ -605,14 +615,43 @@ QT_TEST(CoopLinkJoints, ArmChainOfFiveLimitedLinksSolvedInTwoSweeps) {
 // does nothing.
 QT_TEST(CoopLinkJoints, ReachStepFromTheRememberedPoints) {
   LinkedPair p = NewLinkedPair();
+  // The leader turned a quarter about y, the follower half a turn and raised: neither placement
+  // is its own inverse.
+  Matrix4x4& m1 = p.a.context->place->matrix;
+  m1 = Identity();
+  m1.m[0] = m1.m[10] = 0.0f;
+  m1.m[2] = -1.0f;
+  m1.m[8] = 1.0f;
+  Matrix4x4& m2 = p.b.context->place->matrix;
+  m2.m[13] = 0.5f;
   p.leader->flags |= 1u << 8;
   p.follower->flags |= 1u << 8;
   const Vector4 lr{0.2f, 1.2f, 0.1f, 1.0f}, fr{0.1f, 1.1f, 0.2f, 1.0f};
   p.leader->remembered = lr;
   p.follower->remembered = fr;
   FUN_0014d178(p.leader);
-  // The follower stands at z = 1 turned: its point (0.1, 1.1, 0.2) is (-0.1, 1.1, 0.8).
-  const Vector4 d{-0.1f - lr.x, 1.1f - lr.y, 0.8f - lr.z, 1.0f};
+  // Row vectors: a point is moved by the rows and the translation, back by the rows' transpose.
+  const auto apply = [](const Matrix4x4& m, const Vector4& v) {
+    Vector4 out{0.0f, 0.0f, 0.0f, 1.0f};
+    f32* o[3] = {&out.x, &out.y, &out.z};
+    for (s32 j = 0; j < 3; ++j) {
+      *o[j] = v.x * m.m[j] + v.y * m.m[4 + j] + v.z * m.m[8 + j] + m.m[12 + j];
+    }
+    return out;
+  };
+  const auto rotate_back = [](const Matrix4x4& m, const Vector4& v) {
+    Vector4 out{0.0f, 0.0f, 0.0f, 1.0f};
+    f32* o[3] = {&out.x, &out.y, &out.z};
+    for (s32 i = 0; i < 3; ++i) {
+      *o[i] = v.x * m.m[4 * i] + v.y * m.m[4 * i + 1] + v.z * m.m[4 * i + 2];
+    }
+    return out;
+  };
+  const auto apply_back = [&](const Matrix4x4& m, const Vector4& v) {
+    return rotate_back(m, Vector4{v.x - m.m[12], v.y - m.m[13], v.z - m.m[14], 1.0f});
+  };
+  const Vector4 p1 = apply(m1, lr), p2 = apply(m2, fr);
+  const Vector4 d = rotate_back(m1, Vector4{p2.x - p1.x, p2.y - p1.y, p2.z - p1.z, 1.0f});
   Vector4 s[5] = {};
   SolveReferenceArm(NewReferenceArm(), d, s);
   for (s32 i = 0; i < 5; ++i) QT_EXPECT_TRUE(Distance(p.leader->solution[i], s[i]) < 1e-6f);
@@ -625,7 +664,7 @@ QT_TEST(CoopLinkJoints, ReachStepFromTheRememberedPoints) {
   const auto minus = [](const Vector4& a, const Vector4& b) {
     return Vector4{a.x - b.x, a.y - b.y, a.z - b.z, 1.0f};
   };
-  const auto in_follower = [](const Vector4& v) { return Vector4{-v.x, v.y, 1.0f - v.z, 1.0f}; };
+  const auto in_follower = [&](const Vector4& v) { return apply_back(m2, apply(m1, v)); };
   const Vector4 fh0 = in_follower(plus(lr, s[3])), fh1 = in_follower(plus(lr, s[2]));
   const struct {
     const char* label;
