@@ -431,6 +431,18 @@ QT_TEST(CoopLinkJoints, SpineTwistAndWhatPosesNothing) {
   QT_EXPECT_TRUE(placed.m[0] > 0.5402f && placed.m[0] < 0.5404f);
   QT_EXPECT_EQ(Distance(TranslationOf(placed), Vector4{0.5f, 1.0f, 0.25f, 1.0f}), 0.0f);
   QT_EXPECT_EQ(placed.m[15], 1.0f);
+  // The twist comes first, then the joint's own rotation (here a quarter turn about x).
+  Matrix4x4 tilted = At(0.5f, 1.0f, 0.25f);
+  tilted.m[5] = tilted.m[10] = 0.0f;
+  tilted.m[6] = 1.0f;
+  tilted.m[9] = -1.0f;
+  QT_EXPECT_EQ(FUN_0014c748(q.follower, qt::NewListenedJoint(3), &tilted), 1);
+  const f32 c = 0.5403023f, s = 0.84147096f;  // cos 1, sin 1
+  const Vector4 rows[3] = {{c, s, 0.0f, 1.0f}, {0.0f, 0.0f, 1.0f, 1.0f}, {s, -c, 0.0f, 1.0f}};
+  for (s32 r = 0; r < 3; ++r) {
+    QT_EXPECT_TRUE(Distance(Row(tilted, r), rows[r]) < 1e-4f);  // the sine table's step
+    QT_EXPECT_EQ(tilted.m[4 * r + 3], 0.0f);
+  }
 }
 
 // Every listened joint first gets its own transform from its channels under its parent, marked
