@@ -387,7 +387,8 @@ QT_TEST(CoopLink, TheThrowsValues) {
     }
     SetModeOf(p.follower, c.mode_before);
     CharacterBody(p.follower)->state |= 0x4;
-    p.follower->state |= 0x300;
+    p.follower->state |= 0x2301;  // a ground kind beside an odd state code and a kept bit
+    const u32 kept_state = p.follower->state & ~0xF00u;
     InstanceContext* ground = qt::NewContext(nullptr);
     p.follower->first_holder = AddReference(ground);
     ReferenceRecord* kept = AddReference(ground);  // the ground lives on: the holder is cleared by the throw
@@ -400,7 +401,7 @@ QT_TEST(CoopLink, TheThrowsValues) {
               gm::Abs(at.z - c.z) < 1e-4f && gm::Abs(g_launch.local.x - c.lx) < 1e-4f &&
               gm::Abs(g_launch.local.y - c.ly) < 1e-4f &&
               gm::Abs(g_launch.local.z - c.lz) < 1e-4f && ModeOf(p.follower) == c.mode_after &&
-              (CharacterBody(p.follower)->state & 0x4) == 0 && (p.follower->state & 0xF00) == 0 &&
+              (CharacterBody(p.follower)->state & 0x4) == 0 && p.follower->state == kept_state &&
               p.follower->first_holder == nullptr && p.follower->ground_stamp == 0 &&
               (kept->count_flags & kReferenceCountMask) == 1;
     u32 slots[8];
