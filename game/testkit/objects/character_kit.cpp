@@ -59,6 +59,26 @@ JointAnimator* NewListenedJoint(u8 id) {
   return &j->animator;
 }
 
+JointAnimator* NewUnbuiltListenedJoint(u8 id, const Vector4& translation,
+                                       const Matrix4x4& parent_matrix) {
+  struct Joint {
+    JointNode parent;
+    JointNode node;
+    JointAnimator animator;
+  };
+  auto* j = NewRecord<Joint>();
+  u8* description = NewBlock(128);
+  description[80] = id;
+  j->parent.matrix = parent_matrix;
+  j->parent.scale = Vector4{1.0f, 1.0f, 1.0f, 1.0f};
+  j->node.joint = GuestAddress(description);
+  j->node.parent = GuestAddress(&j->parent);
+  j->animator.node = GuestAddress(&j->node);
+  j->animator.flags = kJointTranslation;
+  j->animator.translation = translation;
+  return &j->animator;
+}
+
 namespace {
 void RecordedTouch(ObjectInstanceContextBase*, u32 instance, const Vector4* v) {
   NeighbourCall("CharacterTouch", 0, instance, __builtin_bit_cast(u32, v->y),

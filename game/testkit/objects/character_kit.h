@@ -2,6 +2,9 @@
 // with the product's context, holders, helper and parts. Game fiber only.
 #pragma once
 
+#include "game/core/joint_chain.h"
+#include "game/guest_map.h"
+#include "game/testkit/builders.h"
 #include "game/testkit/instances/props_kit.h"
 #include "game/testkit/objects/object_kit.h"
 
@@ -40,6 +43,11 @@ u32 PostedObjectEvents(InstanceContext* context, PostedObjectEvent* out, u32 max
 // A joint of id `id` (its description's byte +80) as a listener is called with it: its channels
 // are already built, so the listener poses the matrix it is given.
 JointAnimator* NewListenedJoint(u8 id);
+// The same joint before its channels are built: its one channel a translation, under a parent joint
+// node whose matrix is `parent_matrix` (scale 1): the listener's transform builds its matrix from
+// them and marks it built.
+JointAnimator* NewUnbuiltListenedJoint(u8 id, const Vector4& translation,
+                                       const Matrix4x4& parent_matrix);
 
 // Gives the character's context a copy of the product's class table in which the touch operation
 // (19) records "CharacterTouch" (the touched instance, the direction's y bits, then its x, z and w
@@ -71,5 +79,19 @@ HandToolEntry* AddHandTool(HandToolList* list, InstanceContext* tool, u8 hidden 
 // One particle collision sphere of radius 1 at `at`, at half its life: the only sphere the
 // particle spheres' test finds (set ParticleSphereEmitterCount() to 0 to clear it).
 void PutParticleSphere(const Vector4& at);
+
+// The co-op arm chain's data as the data image holds it: the set-up block a link's chain is made
+// from (the five link lengths, then the five rest angles in radians from its word 6), and the
+// deleting destructor of the joint links' class table (entry 1), which destroying a chain calls for
+// each of its links (a table entry of 0 traps). Inline: only programs that link the joint chains
+// use it.
+inline void SetUpCoopArmChain(const f32 (&lengths)[5], const f32 (&rest_angles)[5]) {
+  f32* set_up = GuestPointer<f32>(qr::guest::kCoopArmChainSetUp);
+  for (s32 i = 0; i < 5; ++i) {
+    set_up[i] = lengths[i];
+    set_up[6 + i] = rest_angles[i];
+  }
+  ClassTable(qr::guest::kJointLinkMethods).Entry(kDestructorSlot, &FUN_0018b820);
+}
 
 }  // namespace qt

@@ -4,6 +4,7 @@
 #include "game/character/character_blocks.h"
 #include "game/character/character_shared.h"
 #include "game/character/coop_link.h"
+#include "game/character/coop_link_joints.h"
 #include "game/character/ground_touches.h"
 #include "game/core/clock.h"
 #include "game/core/heap.h"
@@ -198,6 +199,26 @@ QT_TEST(CoopLink, RecordPointsAndDestructor) {
   RemoveReference(&b_ref);
 }
 
+// A leader's record that made its arm chain destroys it with itself: the controller and its five
+// links go back to the heap, and a record destroyed in place holds no chain after it.
+QT_TEST(CoopLink, DestructorFreesTheArmChain) {
+  qt::SetUpCoopArmChain({0.3f, 0.3f, 0.05f, 0.256f, 0.3f}, {-0.5f, -1.0f, 1.0f, 1.5f, 0.5f});
+  Pair p = NewPair();
+  CharacterAgent_Link(p.leader, p.follower);
+  CoopLink* lead = LinkOf(p.leader);
+  const u32 items_before = qt::HeapItemsInUse() + qt::HeapBlocksInUse();
+  const Vector4 origin{0.0f, 0.0f, 0.0f, 1.0f}, reach{0.4f, 0.0f, 1.0f, 1.0f};
+  FUN_0014d5f0(lead, &origin, &reach);
+  QT_EXPECT_TRUE(lead->chain != nullptr);
+  QT_EXPECT_EQ(qt::HeapItemsInUse() + qt::HeapBlocksInUse(), items_before + 6);
+
+  FUN_0014dc18(lead, 0);
+  p.leader->coop_link = nullptr;
+  QT_EXPECT_TRUE(lead->chain == nullptr);
+  QT_EXPECT_EQ(qt::HeapItemsInUse() + qt::HeapBlocksInUse(), items_before);
+  MemoryDeallocate_(lead);
+}
+
 // A record built over used memory: every field the constructor owns is set, on either side.
 QT_TEST(CoopLink, ConstructorSetsEveryField) {
   Pair p = NewPair();
@@ -366,7 +387,8 @@ QT_TEST(CoopLink, TheThrowsValues) {
     }
     SetModeOf(p.follower, c.mode_before);
     CharacterBody(p.follower)->state |= 0x4;
-    p.follower->state |= 0x300;
+    p.follower->state |= 0x2301;  // a ground kind beside an odd state code and a kept bit
+    const u32 kept_state = p.follower->state & ~0xF00u;
     InstanceContext* ground = qt::NewContext(nullptr);
     p.follower->first_holder = AddReference(ground);
     ReferenceRecord* kept = AddReference(ground);  // the ground lives on: the holder is cleared by the throw
@@ -379,7 +401,7 @@ QT_TEST(CoopLink, TheThrowsValues) {
               gm::Abs(at.z - c.z) < 1e-4f && gm::Abs(g_launch.local.x - c.lx) < 1e-4f &&
               gm::Abs(g_launch.local.y - c.ly) < 1e-4f &&
               gm::Abs(g_launch.local.z - c.lz) < 1e-4f && ModeOf(p.follower) == c.mode_after &&
-              (CharacterBody(p.follower)->state & 0x4) == 0 && (p.follower->state & 0xF00) == 0 &&
+              (CharacterBody(p.follower)->state & 0x4) == 0 && p.follower->state == kept_state &&
               p.follower->first_holder == nullptr && p.follower->ground_stamp == 0 &&
               (kept->count_flags & kReferenceCountMask) == 1;
     u32 slots[8];
