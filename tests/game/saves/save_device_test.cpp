@@ -23,6 +23,14 @@ u32 RequestedKind(const SaveDevice* d) { return (d->word >> kRequestedShift) & 0
 // Card 0 slot 1 is not there in the service's card configuration.
 void UseMissingCard(SaveDevice* d) { d->slot = 1; }
 
+// The save made over an empty card, its slots empty, and the device idle again.
+void MakeTheSave(SaveDevice* d, qt::KitClock* clock) {
+  SaveDevice::Ask(d, save_kind::kCreate, 0);
+  QT_ASSERT_EQ(qt::StepUntilDone(d, clock), 0u);
+  QT_ASSERT_EQ(SaveDeviceStatus(d), 0u);
+  qt::StepUntilDone(d, clock, 1);
+}
+
 }  // namespace
 
 QT_TEST(SaveDevice, ARunningKindIsNotRestartedAndOnlyKindsOneToThirteenAreTaken) {
@@ -432,9 +440,7 @@ QT_TEST(SaveDevice, ABankWriteTakesOnlyTheSlotsBelowTheCount) {
     SaveDevice* d = &m->device;
     qt::KitClock clock;
     d->delay = 0;
-    SaveDevice::Ask(d, save_kind::kCreate, 0);
-    QT_ASSERT_EQ(qt::StepUntilDone(d, &clock), 0u);
-    qt::StepUntilDone(d, &clock, 1);
+    MakeTheSave(d, &clock);
     qt::ClearCalls();
     QT_EXPECT_EQ(SaveDevice::Ask(d, save_kind::kWriteBank, c.bank), 1u);
     qt::StepUntilDone(d, &clock);
@@ -461,10 +467,7 @@ QT_TEST(SaveDevice, AFindLooksForTheCurrentFileAndEnds) {
     qt::KitClock clock;
     d->delay = 0;
     if (c.saved) {
-      SaveDevice::Ask(d, save_kind::kCreate, 0);
-      QT_ASSERT_EQ(qt::StepUntilDone(d, &clock), 0u);
-      QT_ASSERT_EQ(SaveDeviceStatus(d), 0u);
-      qt::StepUntilDone(d, &clock, 1);
+      MakeTheSave(d, &clock);
     }
     GuestPointer<u32>(d->list)[0] = GuestPointer<u32>(m->banks)[1];
     d->file_index = 0;
@@ -566,9 +569,7 @@ BankFile* Bank(SaveManager* m, u32 n) { return GuestPointer<BankFile>(GuestPoint
 void SaveWithADamagedHeader(SaveManager* m, qt::KitClock* clock) {
   SaveDevice* d = &m->device;
   SaveController* record = reinterpret_cast<SaveController*>(qt::KitSaveController(m) + kSaveControllerOffset);
-  SaveDevice::Ask(d, save_kind::kCreate, 0);
-  QT_ASSERT_EQ(qt::StepUntilDone(d, clock), 0u);
-  qt::StepUntilDone(d, clock, 1);
+  MakeTheSave(d, clock);
   for (u32 i = 0; i < kSaveSlots; ++i) {
     record->time_played = 100 * (i + 1);
     GetSaveDate(&Bank(m, i)->summary.base.date);
@@ -757,9 +758,7 @@ QT_TEST(SaveDevice, AReadFindsItsFileOnce) {
   SaveDevice* d = &m->device;
   qt::KitClock clock;
   d->delay = 0;
-  SaveDevice::Ask(d, save_kind::kCreate, 0);
-  QT_ASSERT_EQ(qt::StepUntilDone(d, &clock), 0u);
-  qt::StepUntilDone(d, &clock, 1);
+  MakeTheSave(d, &clock);
   for (const Case& c : cases) {
     qt::ClearCalls();
     SaveDevice::Ask(d, c.kind, c.argument);
