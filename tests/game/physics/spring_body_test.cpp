@@ -233,7 +233,13 @@ QT_TEST(SpringBody, PointIntegration) {
     p->damping = c.damping;
     p->velocity = Vector4{1.0f, 2.0f, 3.0f, 1.0f};
     p->force = Vector4{4.0f, 6.0f, 8.0f, 1.0f};
+    // A free point in the array's slot just past the count is none of the body's: it stays.
+    auto* stale = static_cast<SpringPoint*>(MemoryAllocate(sizeof(SpringPoint)));
+    *stale = *p;
+    body->points[body->point_count] = stale;
     FUN_0018fe08_n32(body, 0.5f);
+    if (stale->position.x != 0.0f || stale->velocity.x != 1.0f) QT_FAIL(c.label);
+    MemoryDeallocate_(stale);
     const f32 moved[3] = {p->position.x, p->position.y, p->position.z};
     const f32 v[3] = {p->velocity.x, p->velocity.y, p->velocity.z};
     const f32 want_moved[3] = {c.moved.x, c.moved.y, c.moved.z};
@@ -322,7 +328,11 @@ QT_TEST(SpringBody, TheBodyDestructorEmptiesOrFreesIt) {
     AddPoint(body, &at);
     auto* chain = static_cast<SpringChain*>(MemoryAllocate(sizeof(SpringChain)));
     AppendSpringPoint(body, InitSpringPointList(chain, 2, body));
+    // A live record in the point array's slot just past the count is none of the body's.
+    void* stale = MemoryAllocate(sizeof(SpringPoint));
+    body->points[body->point_count] = static_cast<SpringPoint*>(stale);
     FUN_0018ff28(body, f);
+    MemoryDeallocate_(stale);
     if (qt::HeapItemsInUse() != items + (f == 0 ? 1u : 0u)) QT_FAIL(label);
     if (f != 0) continue;
     if (body->point_count != 0u || body->chain_count != 0u) QT_FAIL(label);
