@@ -332,8 +332,8 @@ QT_TEST(SpringBody, TheBodyDestructorEmptiesOrFreesIt) {
     void* stale = MemoryAllocate(sizeof(SpringPoint));
     body->points[body->point_count] = static_cast<SpringPoint*>(stale);
     FUN_0018ff28(body, f);
+    if (qt::HeapItemsInUse() != items + 1u + (f == 0 ? 1u : 0u)) QT_FAIL(label);
     MemoryDeallocate_(stale);
-    if (qt::HeapItemsInUse() != items + (f == 0 ? 1u : 0u)) QT_FAIL(label);
     if (f != 0) continue;
     if (body->point_count != 0u || body->chain_count != 0u) QT_FAIL(label);
     if (body->points != nullptr || body->chains != nullptr) QT_FAIL(label);
