@@ -1212,6 +1212,33 @@ QT_TEST(HullBodyInstances, TheOwnerIsNotMetByItsOwnBody) {
   QT_EXPECT_EQ(qt::CallArg("HullPaired", 0, 1), static_cast<u64>(GuestAddress(other)));
 }
 
+// The query's box is that of the body's counted hulls: a body under the second of two hulls is
+// met while the count holds both, and not once the count is 1 (the second hull still live past it).
+QT_TEST(HullBodyInstances, TheQueryBoxStopsAtTheHullCount) {
+  const struct {
+    const char* label;
+    s32 count;
+    u32 paired;
+  } cases[] = {{"both hulls counted", 2, 1}, {"the first hull counted", 1, 0}};
+  for (const auto& c : cases) {
+    const auto [chunk, owner] = NewHullScene();
+    const BoundingBox two[2] = {Box(Vector4{-1, 0, -1, 1}, Vector4{1, 1, 1, 1}),
+                                Box(Vector4{4, 0, -1, 1}, Vector4{6, 1, 1, 1})};
+    qt::GiveModelHulls(owner, two, 2);
+    auto* h = reinterpret_cast<HullBody*>(FUN_00290880(GamePhysicsWorld(), owner, 0));
+    h->base.placement_mask = 0xFFFFFFFFu;
+    FUN_0028f590(h, &owner->collision);
+    h->hull_count = c.count;
+    FUN_00289368(&h->base.rigid);
+    const Vector4 half{0.5f, 0.5f, 0.5f, 1.0f}, less{-0.5f, -0.5f, -0.5f, 1.0f};
+    BodyInGrid(chunk, 1, Vector4{5, 0.5f, 0, 1}, less, half, false);
+    qt::ClassTable(qr::guest::kHullBodyMethods).Entry(14 * 8, &HullPaired);
+    qt::ClearCalls();
+    FUN_0028fc50(h);
+    if (qt::Calls("HullPaired") != c.paired) QT_FAIL(c.label);
+  }
+}
+
 QT_TEST(BodyPairs, HullBodiesPushEachOtherApartHullByHull) {
   // A's one box hull (-1, 0, -1) to (1, 1, 1) and B's two of the same size 0.8 above: each pair
   // pushes A down and B up, and each side is told the other's hull index.
@@ -1276,6 +1303,35 @@ QT_TEST(BodyPairs, HullBodiesPushEachOtherApartHullByHull) {
   qt::ClearCalls();
   QT_EXPECT_EQ(FUN_00290320(a, b), 1);
   QT_EXPECT_EQ(qt::Calls("BodyTouched"), 0u);
+}
+
+// Only the hulls of each body's count are paired: each body's array holds a second live hull
+// (the same box) past a count of 1, which is none of its hulls, so the pair is told once.
+QT_TEST(BodyPairs, HullPairsStopAtEachBodysHullCount) {
+  qt::InitInstanceFramework();
+  qt::InstallBodyClassPorts();
+  qt::NewPhysicsWorld();
+  const BoundingBox box = Box(Vector4{-1, 0, -1, 1}, Vector4{1, 1, 1, 1});
+  const BoundingBox two[2] = {box, box};
+  HullBody* bodies[2];
+  for (u32 k = 0; k < 2; ++k) {
+    InstanceContext* owner = qt::NewBodyOwner();
+    qt::GiveModelHulls(owner, two, 2);
+    bodies[k] = reinterpret_cast<HullBody*>(FUN_00290880(GamePhysicsWorld(), owner, 0));
+    FUN_0028f590(bodies[k], &owner->collision);
+    QT_ASSERT_EQ(bodies[k]->hull_count, 2);
+    bodies[k]->hull_count = 1;
+    bodies[k]->base.touch = qt::PortIndex(&Touched);
+    bodies[k]->base.touch_user = 20 + k;
+  }
+  const Vector4 above{0.0f, 0.8f, 0.0f, 1.0f};
+  FUN_00291d08(&bodies[1]->base.rigid, &above);
+  FUN_00289368(&bodies[1]->base.rigid);
+  qt::ClearCalls();
+  QT_EXPECT_EQ(FUN_00290320(bodies[0], bodies[1]), 1);
+  u64 seen[4];
+  QT_EXPECT_EQ(TouchedHulls(20, seen, 4), 1u);
+  QT_EXPECT_EQ(TouchedHulls(21, seen, 4), 1u);
 }
 
 // Before each hull pair both owners are placed at their bodies: the whole matrix (the turn too)
