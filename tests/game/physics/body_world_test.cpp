@@ -387,6 +387,31 @@ QT_TEST(HullWorld, SwitchedOffWithoutHullsOrTouchingNothing) {
   QT_EXPECT_EQ(high->base.rigid.flags & kBodyTouchedWorld, 0u);
 }
 
+// Each counted hull meets the world: held 3 above the floor, the body's first hull touches
+// nothing and its second, 3.5 lower, cuts the floor; once the count is 1 that second hull, still
+// live past it, is none of the body's.
+QT_TEST(HullWorld, EachCountedHullAndNoMore) {
+  const struct {
+    const char* label;
+    s32 count;
+    bool touched;
+  } cases[] = {{"both hulls counted", 2, true}, {"the first hull counted", 1, false}};
+  for (const auto& c : cases) {
+    HullBody* h = HullAt(3.0f, {true, false, false});
+    BoundingBox two[2];
+    two[0].min = P(-1, 0, -1), two[0].max = P(1, 2, 1);
+    two[1].min = P(-1, -3.5f, -1), two[1].max = P(1, -1.5f, 1);
+    h->base.owner->collision.box_hull = 0;  // the model's two hulls instead of the one box
+    qt::GiveModelHulls(h->base.owner, two, 2);
+    FUN_0028f590(h, &h->base.owner->collision);
+    QT_ASSERT_EQ(h->hull_count, 2);
+    h->hull_count = c.count;
+    FUN_0028f728(h);
+    if (((h->base.rigid.flags & kBodyTouchedWorld) != 0) != c.touched) QT_FAIL(c.label);
+    if ((DynamicBodyPosition(&h->base)->y > 3.0f) != c.touched) QT_FAIL(c.label);
+  }
+}
+
 QT_TEST(HullWorld, SolidFloor) {
   const struct {
     const char* label;
@@ -434,12 +459,20 @@ QT_TEST(HullWorld, SolidTouchAnswersAndDrags) {
   SetLinearVelocity(&slow->base.rigid, &v);
   FUN_0028f728(slow);
   QT_EXPECT_EQ(slow->base.rigid.momentum.x, 0.0f);
-  // Over the floor's other triangle, (-10, -10), (-10, 10), (10, 10) in x and z.
-  HullBody* other = HullAt(-0.2f, {true, false, false});
-  const Vector4 at{-5.0f, -0.2f, 3.0f, 1.0f};
-  FUN_00291d08(&other->base.rigid, &at);
-  FUN_0028f728(other);
-  QT_EXPECT_NEAR(DynamicBodyPosition(&other->base)->y, -0.1f, 1e-6f);
+  // Over the floor's other triangle, (-10, -10), (-10, 10), (10, 10) in x and z: at x -5, and at
+  // x 5, where only the third corner takes the triangle's box past x 0.
+  const struct {
+    const char* label;
+    f32 x, z;
+  } others[] = {{"over the other triangle", -5.0f, 3.0f},
+                {"over the other triangle, by its third corner's reach", 5.0f, 8.0f}};
+  for (const auto& c : others) {
+    HullBody* other = HullAt(-0.2f, {true, false, false});
+    const Vector4 at{c.x, -0.2f, c.z, 1.0f};
+    FUN_00291d08(&other->base.rigid, &at);
+    FUN_0028f728(other);
+    if (gm::Abs(DynamicBodyPosition(&other->base)->y + 0.1f) > 1e-6f) QT_FAIL(c.label);
+  }
 }
 
 QT_TEST(HullWorld, WaterAndTheRememberedLevel) {
