@@ -4,6 +4,7 @@
 #include "game/physics/body_pairs.h"
 #include "game/physics/body_math.h"
 #include "game/core/math/matrix.h"
+#include "game/libc/string.h"
 #include "game/physics/body_table.h"
 #include "game/world/collision_hull.h"
 #include "game/testkit/physics/physics_kit.h"
@@ -742,6 +743,43 @@ QT_TEST(HullBodyHulls, EveryHullBuiltAndReleased) {
   FreeHullBodyHulls(h);
   QT_EXPECT_TRUE(h->hulls == nullptr);
   QT_EXPECT_EQ(qt::HeapItemsInUse(), items);
+}
+
+// One hull takes a 48-byte array (16 bytes of count, 32 of hull), which fills its heap item:
+// the record set up before the copy is the one counted, and the live item just past the array
+// keeps its bytes. An array the heap refuses leaves the body with none and a count of 0.
+QT_TEST(HullBodyHulls, TheArrayStaysInItsBlockAndARefusedOneIsNone) {
+  qt::InitInstanceFramework();
+  qt::InstallBodyClassSlots();
+  qt::NewPhysicsWorld();
+  InstanceContext* owner = qt::NewBodyOwner();
+  qt::GiveBoxHull(owner, Vector4{-1, 0, -1, 1}, Vector4{1, 2, 1, 1});
+  auto* h = reinterpret_cast<HullBody*>(FUN_00290880(GamePhysicsWorld(), owner, 0));
+  u8* array = nullptr;
+  u8* next = nullptr;
+  for (u32 tries = 0; tries < 100 && next == nullptr; ++tries) {
+    auto* a = static_cast<u8*>(MemoryAllocate(48));
+    auto* b = static_cast<u8*>(MemoryAllocate(48));
+    if (b == a + 48) array = a, next = b;
+  }
+  QT_ASSERT_TRUE(next != nullptr);
+  QT_ASSERT_EQ(qt::HeapItemBytes(array), 48u);
+  memset(next, 0xA5, 48);
+  MemoryDeallocate_(array);  // the next 48-byte request takes it back
+  FUN_0028f590(h, &owner->collision);
+  QT_ASSERT_EQ(h->hull_count, 1);
+  QT_ASSERT_TRUE(reinterpret_cast<u8*>(h->hulls) == array + 16);
+  for (u32 i = 0; i < 48; ++i) {
+    if (next[i] != 0xA5) {
+      QT_FAIL("the item past the array written");
+      break;
+    }
+  }
+  FreeHullBodyHulls(h);
+  qt::FillHeap();
+  FUN_0028f590(h, &owner->collision);
+  QT_EXPECT_TRUE(h->hulls == nullptr);
+  QT_EXPECT_EQ(h->hull_count, 0);
 }
 
 // A hull body whose owner has gone gets an empty array: no hull is read through a missing owner.
