@@ -745,35 +745,49 @@ QT_TEST(HullBodyHulls, EveryHullBuiltAndReleased) {
   QT_EXPECT_EQ(qt::HeapItemsInUse(), items);
 }
 
-// One hull takes a 48-byte array (16 bytes of count, 32 of hull), which fills its heap item:
-// the record set up before the copy is the one counted, and the live item just past the array
-// keeps its bytes. An array the heap refuses leaves the body with none and a count of 0.
+// One hull takes a 48-byte array (16 bytes of count, 32 of hull), which fills its heap item: the
+// live item just past the array keeps its bytes, and the record is set up empty before the copy,
+// so a model that names a hull but holds none gives an empty one, not the item's old bytes. An
+// array the heap refuses leaves the body with none and a count of 0.
 QT_TEST(HullBodyHulls, TheArrayStaysInItsBlockAndARefusedOneIsNone) {
-  qt::InitInstanceFramework();
-  qt::InstallBodyClassSlots();
-  qt::NewPhysicsWorld();
-  InstanceContext* owner = qt::NewBodyOwner();
-  qt::GiveBoxHull(owner, Vector4{-1, 0, -1, 1}, Vector4{1, 2, 1, 1});
-  auto* h = reinterpret_cast<HullBody*>(FUN_00290880(GamePhysicsWorld(), owner, 0));
-  u8* array = nullptr;
-  u8* next = nullptr;
-  for (u32 tries = 0; tries < 100 && next == nullptr; ++tries) {
-    auto* a = static_cast<u8*>(MemoryAllocate(48));
-    auto* b = static_cast<u8*>(MemoryAllocate(48));
-    if (b == a + 48) array = a, next = b;
-  }
-  QT_ASSERT_TRUE(next != nullptr);
-  QT_ASSERT_EQ(qt::HeapItemBytes(array), 48u);
-  memset(next, 0xA5, 48);
-  MemoryDeallocate_(array);  // the next 48-byte request takes it back
-  FUN_0028f590(h, &owner->collision);
-  QT_ASSERT_EQ(h->hull_count, 1);
-  QT_ASSERT_TRUE(reinterpret_cast<u8*>(h->hulls) == array + 16);
-  for (u32 i = 0; i < 48; ++i) {
-    if (next[i] != 0xA5) {
-      QT_FAIL("the item past the array written");
-      break;
+  const struct {
+    const char* label;
+    bool no_hull_array;  // the model counts one hull but has no hull array
+  } cases[] = {{"the owner's box hull", false}, {"a model naming a hull it lacks", true}};
+  HullBody* h = nullptr;
+  InstanceContext* owner = nullptr;
+  for (const auto& c : cases) {
+    qt::InitInstanceFramework();
+    qt::InstallBodyClassSlots();
+    qt::NewPhysicsWorld();
+    owner = qt::NewBodyOwner();
+    const BoundingBox box{{-1, 0, -1, 1}, {1, 2, 1, 1}};
+    qt::GiveModelHulls(owner, &box, 1);
+    if (c.no_hull_array) {
+      *GuestPointer<u32>(owner->collision.model_record + kModelRecordHulls) = 0;
     }
+    h = reinterpret_cast<HullBody*>(FUN_00290880(GamePhysicsWorld(), owner, 0));
+    u8* array = nullptr;
+    u8* next = nullptr;
+    for (u32 tries = 0; tries < 100 && next == nullptr; ++tries) {
+      auto* a = static_cast<u8*>(MemoryAllocate(48));
+      auto* b = static_cast<u8*>(MemoryAllocate(48));
+      if (b == a + 48) array = a, next = b;
+    }
+    QT_ASSERT_TRUE(next != nullptr);
+    QT_ASSERT_EQ(qt::HeapItemBytes(array), 48u);
+    memset(array, 0x5A, 48);
+    memset(next, 0xA5, 48);
+    MemoryDeallocate_(array);  // the next 48-byte request takes it back
+    FUN_0028f590(h, &owner->collision);
+    QT_ASSERT_EQ(h->hull_count, 1);
+    QT_ASSERT_TRUE(reinterpret_cast<u8*>(h->hulls) == array + 16);
+    u32 written = 0, unset = 0;
+    for (u32 i = 0; i < 48; ++i) written += next[i] != 0xA5 ? 1u : 0u;
+    for (u32 i = 0; i < 32; ++i) unset += (array + 16)[i] != 0 ? 1u : 0u;
+    if (written != 0) QT_FAIL(c.label);
+    if (c.no_hull_array && unset != 0) QT_FAIL(c.label);
+    if (!c.no_hull_array && h->hulls[0].point_count != 8) QT_FAIL(c.label);
   }
   FreeHullBodyHulls(h);
   qt::FillHeap();
