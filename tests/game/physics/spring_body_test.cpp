@@ -315,10 +315,17 @@ QT_TEST(SpringBody, ChainsPullInEveryChain) {
 
 QT_TEST(SpringBody, TheBodyDestructorEmptiesOrFreesIt) {
   // Flag 0x1 frees the body itself; either way its points, chains and arrays are freed and it is
-  // left empty.
-  const u32 flags[] = {0u, 1u};
-  for (const u32 f : flags) {
-    const char* label = f == 0 ? "kept" : "freed";
+  // left empty. Each chain goes through its own class table, a chain already reset to the base
+  // list's class as well.
+  const struct {
+    const char* label;
+    u32 flags;
+    bool base_list;  // the chain's table is the base list's
+  } cases[] = {{"kept", 0u, false}, {"freed", 1u, false}, {"kept, a base list's chain", 0u, true}};
+  for (const auto& c : cases) {
+    const char* label = c.label;
+    const u32 f = c.flags;
+    const u32 refused = qr_heap_refused_frees;
     const u32 items = qt::HeapItemsInUse();
     auto* body = static_cast<SpringBody*>(MemoryAllocate(sizeof(SpringBody)));
     *body = SpringBody{};
@@ -328,11 +335,13 @@ QT_TEST(SpringBody, TheBodyDestructorEmptiesOrFreesIt) {
     AddPoint(body, &at);
     auto* chain = static_cast<SpringChain*>(MemoryAllocate(sizeof(SpringChain)));
     AppendSpringPoint(body, InitSpringPointList(chain, 2, body));
+    if (c.base_list) chain->table = qr::guest::kSpringListBaseMethods;
     // A live record in the point array's slot just past the count is none of the body's.
     void* stale = MemoryAllocate(sizeof(SpringPoint));
     body->points[body->point_count] = static_cast<SpringPoint*>(stale);
     FUN_0018ff28(body, f);
     if (qt::HeapItemsInUse() != items + 1u + (f == 0 ? 1u : 0u)) QT_FAIL(label);
+    if (qr_heap_refused_frees != refused) QT_FAIL(label);
     MemoryDeallocate_(stale);
     if (f != 0) continue;
     if (body->point_count != 0u || body->chain_count != 0u) QT_FAIL(label);
