@@ -916,9 +916,11 @@ QT_TEST(HullBodyBuoyancy, TheDragAloneToTheBit) {
 namespace {
 
 // An owner in the chunk's grid at `at` (found by the bodies' queries) whose box spans lo..hi,
-// a box hull when asked, with a body of `kind` placed there.
-DynamicBody* BodyInGrid(ChunkData* chunk, u32 kind, Vector4 at, Vector4 lo, Vector4 hi, bool hull) {
-  InstanceContext* owner = qt::NewBodyOwner();
+// a box hull when asked, with a body of `kind` placed there; its object node of the class of
+// `like`'s when given.
+DynamicBody* BodyInGrid(ChunkData* chunk, u32 kind, Vector4 at, Vector4 lo, Vector4 hi, bool hull,
+                        InstanceContext* like = nullptr) {
+  InstanceContext* owner = qt::NewBodyOwner(like);
   owner->flags |= 0x10;
   SetCollisionBox(&owner->collision, &lo, &hi, hull ? 1 : 0, 1);
   owner->place->MoveTo(&at);
@@ -1288,6 +1290,31 @@ QT_TEST(HullBodyInstances, TheQueryBoxStopsAtTheHullCount) {
     qt::ClearCalls();
     FUN_0028fc50(h);
     if (qt::Calls("HullPaired") != c.paired) QT_FAIL(c.label);
+  }
+}
+
+// A sized body's instance pass meets at most its query's first 20 instances: bodies alike under
+// it, each handed to the pair operation, 20 however many more are near.
+QT_TEST(BodyInstances, OnlyTheQuerysFirstTwentyAreMet) {
+  const struct {
+    const char* label;
+    u32 bodies, met;
+  } cases[] = {{"19 bodies", 19, 19}, {"20 bodies", 20, 20}, {"21 bodies", 21, 20}};
+  for (const auto& c : cases) {
+    const auto [chunk, owner] = NewHullScene();
+    auto* s = reinterpret_cast<SizedBody*>(FUN_00290880(GamePhysicsWorld(), owner, 1));
+    s->size = 0.5f;
+    s->base.placement_mask = 0xFFFFFFFFu;
+    const Vector4 at{0.0f, 5.0f, 0.0f, 1.0f};
+    FUN_00291d08(&s->base.rigid, &at);
+    FUN_00289368(&s->base.rigid);
+    const Vector4 half{0.5f, 0.5f, 0.5f, 1.0f}, less{-0.5f, -0.5f, -0.5f, 1.0f};
+    InstanceContext* first = BodyInGrid(chunk, 1, at, less, half, false)->owner;
+    for (u32 k = 1; k < c.bodies; ++k) BodyInGrid(chunk, 1, at, less, half, false, first);
+    qt::ClassTable(qr::guest::kSphereBodyMethods).Entry(14 * 8, &HullPaired);
+    qt::ClearCalls();
+    FUN_0028efd8(s);
+    if (qt::Calls("HullPaired") != c.met) QT_FAIL(c.label);
   }
 }
 
