@@ -1250,20 +1250,33 @@ s32 HullPaired(HullBody* h, GameNode* other) {
 
 }  // namespace
 
-// The hull body's owner, sorted into its own chunk's grid, is left out of the query: a body beside
-// it is paired once, the body itself never.
+// The body's owner, sorted into its own chunk's grid, is left out of the query: a body beside it
+// is paired once, the body itself never (a hull body's pass and a sized body's).
 QT_TEST(HullBodyInstances, TheOwnerIsNotMetByItsOwnBody) {
-  const auto [chunk, unused] = NewHullScene();
-  auto* h = reinterpret_cast<HullBody*>(
-      BodyInGrid(chunk, 0, Vector4{0, 5, 0, 1}, Vector4{-1, 0, -1, 1}, Vector4{1, 2, 1, 1}, true));
-  const Vector4 half{0.5f, 0.5f, 0.5f, 1.0f}, less{-0.5f, -0.5f, -0.5f, 1.0f};
-  DynamicBody* other = BodyInGrid(chunk, 1, Vector4{0.5f, 6, 0, 1}, less, half, false);
-  qt::ClassTable(qr::guest::kHullBodyMethods).Entry(14 * 8, &HullPaired);
-  qt::ClearCalls();
-  FUN_0028fc50(h);
-  QT_ASSERT_EQ(qt::Calls("HullPaired"), 1u);
-  QT_EXPECT_EQ(qt::CallArg("HullPaired", 0, 0), static_cast<u64>(GuestAddress(h)));
-  QT_EXPECT_EQ(qt::CallArg("HullPaired", 0, 1), static_cast<u64>(GuestAddress(other)));
+  const struct {
+    const char* label;
+    u32 kind;  // 0 hull, 1 sized
+  } cases[] = {{"a hull body", 0}, {"a sized body", 1}};
+  for (const auto& c : cases) {
+    const auto [chunk, unused] = NewHullScene();
+    DynamicBody* b =
+        BodyInGrid(chunk, c.kind, Vector4{0, 5, 0, 1}, Vector4{-1, 0, -1, 1}, Vector4{1, 2, 1, 1},
+                   c.kind == 0);
+    if (c.kind == 1) reinterpret_cast<SizedBody*>(b)->size = 1.0f;
+    const Vector4 half{0.5f, 0.5f, 0.5f, 1.0f}, less{-0.5f, -0.5f, -0.5f, 1.0f};
+    DynamicBody* other = BodyInGrid(chunk, 1, Vector4{0.5f, 6, 0, 1}, less, half, false);
+    qt::ClassTable(c.kind == 0 ? qr::guest::kHullBodyMethods : qr::guest::kSphereBodyMethods)
+        .Entry(14 * 8, &HullPaired);
+    qt::ClearCalls();
+    if (c.kind == 0) FUN_0028fc50(reinterpret_cast<HullBody*>(b));
+    else FUN_0028efd8(reinterpret_cast<SizedBody*>(b));
+    if (qt::Calls("HullPaired") != 1u) {
+      QT_FAIL(c.label);
+      continue;
+    }
+    if (qt::CallArg("HullPaired", 0, 0) != GuestAddress(b)) QT_FAIL(c.label);
+    if (qt::CallArg("HullPaired", 0, 1) != GuestAddress(other)) QT_FAIL(c.label);
+  }
 }
 
 // The query's box is that of the body's counted hulls: a body under the second of two hulls is
