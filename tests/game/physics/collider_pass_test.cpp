@@ -241,6 +241,38 @@ QT_TEST(ColliderPass, SizedBodiesCountWithoutTellTouched) {
   QT_EXPECT_EQ(FUN_00247ba0(a.r, &sphere, &s->base.rigid), 0);
 }
 
+// The contact pass meets at most its query's first 64 instances: sized bodies alike beside the
+// object, each a contact, 64 however many more are near.
+QT_TEST(ColliderPass, OnlyTheQuerysFirstSixtyFourAreMet) {
+  const struct {
+    const char* label;
+    u32 bodies;
+    f32 contacts;
+  } cases[] = {{"63 bodies", 63, 63.0f}, {"64 bodies", 64, 64.0f}, {"65 bodies", 65, 64.0f}};
+  for (const auto& c : cases) {
+    World w = NewWorld();
+    Obj a = NewObject(w, Vector4{0, 0, 0, 1}, 1.0f);
+    InstanceContext* like = nullptr;
+    for (u32 k = 0; k < c.bodies; ++k) {
+      InstanceContext* owner = qt::NewBodyOwner(like);  // one object node class for them all
+      like = owner;
+      owner->flags |= kInQueries;
+      const Vector4 lo{-1, -1, -1, 1}, hi{1, 1, 1, 1};
+      SetCollisionBox(&owner->collision, &lo, &hi, 0, 1);
+      auto* s = reinterpret_cast<SizedBody*>(FUN_00290880(GamePhysicsWorld(), owner, 1));
+      s->size = 1.0f;
+      const Vector4 at{1.5f, 0, 0, 1};
+      FUN_00291d08(&s->base.rigid, &at);
+      owner->place->MoveTo(&at);
+      RotateAndTranslate(owner->place);
+      GetInstanceHullBounds(&owner->collision, &owner->place->matrix, WorldBox(&owner->collision));
+      qt::SortIntoChunk(w.chunk, owner);
+    }
+    CollideChunkRigidBodies(w.reg);
+    if (Count(a.r) != c.contacts) QT_FAIL(c.label);
+  }
+}
+
 QT_TEST(ColliderPass, CarrierKeptFourPassesThenDroppedOnTheFifth) {
   World w = NewWorld();
   Obj o = NewObject(w, Vector4{0, 0, 0, 1}, 0.5f);
