@@ -1426,6 +1426,41 @@ QT_TEST(BodyPairs, HullPairsStopAtEachBodysHullCount) {
   QT_EXPECT_EQ(TouchedHulls(21, seen, 4), 1u);
 }
 
+// Both of the game's bodies of the sized query that answer 0 make the other body a hull body to
+// the pair operation: two overlapping one-hull bodies are met hull by hull, each side told once.
+QT_TEST(BodyPairs, TheZeroSizedQueriesMeetHullByHull) {
+  using Query = s32 (*)(DynamicBody*);
+  const struct {
+    const char* label;
+    Query query;
+  } cases[] = {{"FUN_002924c8", &FUN_002924c8}, {"FUN_002924d8", &FUN_002924d8}};
+  for (const auto& c : cases) {
+    qt::InitInstanceFramework();
+    qt::InstallBodyClassPorts();
+    qt::NewPhysicsWorld();
+    const BoundingBox box = Box(Vector4{-1, 0, -1, 1}, Vector4{1, 1, 1, 1});
+    HullBody* bodies[2];
+    for (u32 k = 0; k < 2; ++k) {
+      InstanceContext* owner = qt::NewBodyOwner();
+      qt::GiveModelHulls(owner, &box, 1);
+      bodies[k] = reinterpret_cast<HullBody*>(FUN_00290880(GamePhysicsWorld(), owner, 0));
+      FUN_0028f590(bodies[k], &owner->collision);
+      bodies[k]->base.touch = qt::PortIndex(&Touched);
+      bodies[k]->base.touch_user = 30 + k;
+    }
+    const Vector4 above{0.0f, 0.8f, 0.0f, 1.0f};
+    FUN_00291d08(&bodies[1]->base.rigid, &above);
+    FUN_00289368(&bodies[1]->base.rigid);
+    qt::ClassTable(qr::guest::kHullBodyMethods).Entry(body_slot::kSizedQuery, c.query);
+    HullBody* first = GuestAddress(bodies[0]) < GuestAddress(bodies[1]) ? bodies[0] : bodies[1];
+    HullBody* second = first == bodies[0] ? bodies[1] : bodies[0];
+    qt::ClearCalls();
+    if (FUN_00292d40(first, &second->base) != 1) QT_FAIL(c.label);
+    u64 seen[4];
+    if (TouchedHulls(30, seen, 4) != 1 || TouchedHulls(31, seen, 4) != 1) QT_FAIL(c.label);
+  }
+}
+
 // Before each hull pair both owners are placed at their bodies: the whole matrix (the turn too)
 // unless the body follows by position only, which takes the translation alone, marks the position
 // newer and leaves an owner already there as it was; a placed owner goes on the moved list.
