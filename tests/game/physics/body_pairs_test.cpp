@@ -1427,7 +1427,9 @@ QT_TEST(BodyPairs, HullPairsStopAtEachBodysHullCount) {
 }
 
 // Both of the game's bodies of the sized query that answer 0 make the other body a hull body to
-// the pair operation: two overlapping one-hull bodies are met hull by hull, each side told once.
+// the pair operation: two overlapping one-hull bodies are met hull by hull, each side told once,
+// both owners placed at their bodies first (the upper owner brought up to its body 0.8 above,
+// where a sized pair would leave it at the origin).
 QT_TEST(BodyPairs, TheZeroSizedQueriesMeetHullByHull) {
   using Query = s32 (*)(DynamicBody*);
   const struct {
@@ -1458,6 +1460,7 @@ QT_TEST(BodyPairs, TheZeroSizedQueriesMeetHullByHull) {
     if (FUN_00292d40(first, &second->base) != 1) QT_FAIL(c.label);
     u64 seen[4];
     if (TouchedHulls(30, seen, 4) != 1 || TouchedHulls(31, seen, 4) != 1) QT_FAIL(c.label);
+    if (!(FUN_0019ab68(bodies[1]->base.owner->place)->position.y > 0.7f)) QT_FAIL(c.label);
   }
 }
 
