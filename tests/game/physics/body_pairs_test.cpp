@@ -9,6 +9,7 @@
 #include "game/world/collision_hull.h"
 #include "game/testkit/physics/physics_kit.h"
 #include "game/testkit/heap_census.h"
+#include "game/testkit/instances/instances_kit.h"
 #include "game/testkit/qtest.h"
 #include "game/testkit/world/world_kit.h"
 #include "tests/game/world/grid_fixture.h"
@@ -794,6 +795,56 @@ QT_TEST(HullBodyHulls, TheArrayStaysInItsBlockAndARefusedOneIsNone) {
   FUN_0028f590(h, &owner->collision);
   QT_EXPECT_TRUE(h->hulls == nullptr);
   QT_EXPECT_EQ(h->hull_count, 0);
+}
+
+namespace {
+
+u32 HullSetNodeKind(GameNode*) { return 4; }
+
+// The owner's hulls as a node's hull set ({+4 count, +8 hulls} at the kind-4 node's +24): the
+// count claimed, the one box hull behind it.
+void GiveHullSet(InstanceContext* owner, s32 count) {
+  auto* hull = static_cast<CollisionHull*>(MemoryAllocate(sizeof(CollisionHull)));
+  const Vector4 lo{-1, 0, -1, 1}, hi{1, 2, 1, 1};
+  BuildBoxHull(InitHull(hull), &lo, &hi);
+  auto* set = static_cast<u32*>(MemoryAllocate(12));
+  set[0] = 0;
+  set[1] = static_cast<u32>(count);
+  set[2] = GuestAddress(hull);
+  GameNode* node = qt::NewKitNode(MemoryAllocate(48), 48,
+                                  qt::DefaultNodeClass(10, &HullSetNodeKind).address());
+  *GuestPointer<u32>(GuestAddress(node) + 24) = GuestAddress(set);
+  qt::AddNodeToContext(owner, node);
+}
+
+}  // namespace
+
+// A count the array's size cannot hold is taken as none: an empty array of its 16 bytes. The most
+// hulls a size holds (67108863, 2^31 - 16 bytes) is still asked for, and the heap refuses it.
+QT_TEST(HullBodyHulls, CountsPastWhatAnArrayHolds) {
+  const struct {
+    const char* label;
+    s32 count;
+    s32 hulls;   // the body's count after the build
+    bool array;  // an array made
+  } cases[] = {{"one hull", 1, 1, true},
+               {"the most a size holds: refused", 67108863, 0, false},
+               {"one more: none", 67108864, 0, true},
+               {"the greatest count: none", 0x7FFFFFFF, 0, true}};
+  for (const auto& c : cases) {
+    qt::InitInstanceFramework();
+    qt::InstallBodyClassSlots();
+    qt::NewPhysicsWorld();
+    InstanceContext* owner = qt::NewBodyOwner();
+    GiveHullSet(owner, c.count);
+    auto* h = reinterpret_cast<HullBody*>(FUN_00290880(GamePhysicsWorld(), owner, 0));
+    FUN_0028f590(h, &owner->collision);
+    if (h->hull_count != c.hulls) QT_FAIL(c.label);
+    if ((h->hulls != nullptr) != c.array) QT_FAIL(c.label);
+    if (!c.array) continue;
+    const u32 counted = *reinterpret_cast<u32*>(reinterpret_cast<u8*>(h->hulls) - 16);
+    if (counted != static_cast<u32>(c.hulls)) QT_FAIL(c.label);
+  }
 }
 
 // A hull body whose owner has gone gets an empty array: no hull is read through a missing owner.
