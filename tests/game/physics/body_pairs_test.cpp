@@ -847,6 +847,53 @@ QT_TEST(HullBodyHulls, CountsPastWhatAnArrayHolds) {
   }
 }
 
+namespace {
+
+u32 SkeletonNodeKind(GameNode*) { return 3; }
+
+}  // namespace
+
+// A model hull on a joint is placed by the joint's matrix, its translation too, and then moved by
+// the centre offset: the box (-1, 0, -1)..(1, 2, 1) on a joint at (5, 7, 9), offset (0.5, 1, 2).
+QT_TEST(HullBodyHulls, AHullOnAJointIsPlacedByItsMatrix) {
+  qt::InitInstanceFramework();
+  qt::InstallBodyClassSlots();
+  qt::NewPhysicsWorld();
+  InstanceContext* owner = qt::NewBodyOwner();
+  const BoundingBox box{{-1, 0, -1, 1}, {1, 2, 1, 1}};
+  qt::GiveModelHulls(owner, &box, 1);
+  *GuestPointer<s8>(*GuestPointer<u32>(owner->collision.model_record + kModelRecordJoints)) = 0;
+  auto* joint = static_cast<Matrix4x4*>(MemoryAllocate(sizeof(Matrix4x4)));
+  InitIdentityMatrix(joint);
+  joint->m[12] = 5.0f, joint->m[13] = 7.0f, joint->m[14] = 9.0f;
+  // The skeleton's joint table ({entries, count} at the kind-3 node's +36 record's +24).
+  auto* table = static_cast<u32*>(MemoryAllocate(16));
+  memset(table, 0, 16);
+  table[0] = GuestAddress(joint);
+  auto* entries = static_cast<u32*>(MemoryAllocate(8));
+  entries[0] = GuestAddress(table);
+  entries[1] = 4;
+  auto* skeleton = static_cast<u32*>(MemoryAllocate(28));
+  memset(skeleton, 0, 28);
+  skeleton[6] = GuestAddress(entries);
+  GameNode* node = qt::NewKitNode(MemoryAllocate(48), 48,
+                                  qt::DefaultNodeClass(10, &SkeletonNodeKind).address());
+  *GuestPointer<u32>(GuestAddress(node) + 36) = GuestAddress(skeleton);
+  qt::AddNodeToContext(owner, node);
+  auto* h = reinterpret_cast<HullBody*>(FUN_00290880(GamePhysicsWorld(), owner, 0));
+  h->base.centre_offset = Vector4{0.5f, 1.0f, 2.0f, 1.0f};
+  FUN_0028f590(h, &owner->collision);
+  QT_ASSERT_EQ(h->hull_count, 1);
+  Matrix4x4 identity;
+  InitIdentityMatrix(&identity);
+  BoundingBox placed;
+  GetHullBoundingBox(&h->hulls[0], &identity, &placed);
+  const f32 got[6] = {placed.min.x, placed.min.y, placed.min.z,
+                      placed.max.x, placed.max.y, placed.max.z};
+  const f32 want[6] = {3.5f, 6.0f, 6.0f, 5.5f, 8.0f, 8.0f};
+  for (u32 i = 0; i < 6; ++i) QT_EXPECT_NEAR(got[i], want[i], 1e-5f);
+}
+
 // A hull body whose owner has gone gets an empty array: no hull is read through a missing owner.
 QT_TEST(HullBodyHulls, NoOwnerNoHulls) {
   qt::InitInstanceFramework();
