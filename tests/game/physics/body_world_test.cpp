@@ -505,6 +505,20 @@ QT_TEST(HullWorld, WaterAndTheRememberedLevel) {
   QT_ASSERT_EQ(qt::Calls("HullBodyLifted"), 1u);
   QT_EXPECT_EQ(LiftedLevel(0), level);
 
+  // Buoyant, its instance's box wholly above the water's contact (from 5 to 6): the water is met,
+  // but the contact is no height over the box's bottom, so no level is kept and nothing lifts.
+  HullBody* over = HullAt(0.1f, {false, true, false});
+  RecordBuoyancy();
+  over->base.buoyancy = 1.0f;
+  over->base.rigid.water_level = -7.0f;
+  BoundingBox* high = WorldBox(&over->base.owner->collision);
+  high->min = P(2, 5.0f, -6);
+  high->max = P(4, 6.0f, -4);
+  FUN_0028f728(over);
+  QT_EXPECT_EQ(WaterState(&over->base), 12);
+  QT_EXPECT_EQ(over->base.rigid.water_level, -7.0f);
+  QT_EXPECT_EQ(qt::Calls("HullBodyLifted"), 0u);
+
   // Out of the water's reach: lifted toward the kept level while the whole box is below it.
   const struct {
     const char* label;
