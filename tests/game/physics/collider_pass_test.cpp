@@ -138,6 +138,21 @@ QT_TEST(ColliderPass, GatesOfTheTwoLists) {
   QT_EXPECT_NE(list->region_max.x, 0.0f);
 }
 
+// An object of the motion list without a contact list has no motion pass: nothing is refreshed
+// or read through the list word 0 (the kit sees any write to the lowest guest page), and it is
+// not marked as touching the world.
+QT_TEST(ColliderPass, NoMotionPassWithoutAContactList) {
+  World w = NewWorld();
+  Obj o = NewObject(w, Vector4{0, 0, 0, 1}, 0.5f);
+  o.r->flags_f = (o.r->flags_f & ~kBodyModeMask) | 9u | 3u << 4;  // motion mode 3, no contacts
+  BodyRegisterAddSecond(w.reg, o.r);
+  QT_ASSERT_EQ(o.r->contact_list, 0u);
+  qt::SetGameClock(1);
+  CollideChunkRigidBodies(w.reg);
+  QT_EXPECT_EQ(o.r->contact_list, 0u);
+  QT_EXPECT_EQ(o.r->flags_f & (kObjectTouchedWorld | kObjectTouched), 0u);
+}
+
 // Each list is walked to its count and never past its room of 255 entries, whatever its count
 // claims: a live object in the slot just past a count, or past the room of a damaged count (the
 // motion list's slot 255 is the word just past the register), is left out of both passes.
