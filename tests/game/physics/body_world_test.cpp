@@ -435,6 +435,15 @@ QT_TEST(HullWorld, SolidFloor) {
     if ((qt::Calls("StaticTouch") == 1) != c.touched) QT_FAIL(c.label);  // the one under it
     if (WaterState(&h->base) != -1) QT_FAIL(c.label);
   }
+  // Moved 3 up since its last refresh, 0.6 deep before: the hull's box is taken at the old place
+  // (still meeting the floor), but the body is refreshed before the hull's side and cut are asked,
+  // so the floor is not touched.
+  HullBody* moved = HullAt(-0.6f, {true, false, false});
+  const Vector4 up = P(3, 3, -5);
+  FUN_00291d08(&moved->base.rigid, &up);
+  FUN_0028f728(moved);
+  QT_EXPECT_EQ(moved->base.rigid.flags & kBodyTouchedWorld, 0u);
+  QT_EXPECT_EQ(DynamicBodyPosition(&moved->base)->y, 3.0f);
   // Falling at 2: the immovable response takes the fall out of its momentum.
   HullBody* h = HullAt(-0.2f, {true, false, false});
   const Vector4 fall{0.0f, -2.0f, 0.0f, 1.0f};
