@@ -435,15 +435,22 @@ QT_TEST(HullWorld, SolidFloor) {
     if ((qt::Calls("StaticTouch") == 1) != c.touched) QT_FAIL(c.label);  // the one under it
     if (WaterState(&h->base) != -1) QT_FAIL(c.label);
   }
-  // Moved 3 up since its last refresh, 0.6 deep before: the hull's box is taken at the old place
-  // (still meeting the floor), but the body is refreshed before the hull's side and cut are asked,
-  // so the floor is not touched.
-  HullBody* moved = HullAt(-0.6f, {true, false, false});
-  const Vector4 up = P(3, 3, -5);
-  FUN_00291d08(&moved->base.rigid, &up);
-  FUN_0028f728(moved);
-  QT_EXPECT_EQ(moved->base.rigid.flags & kBodyTouchedWorld, 0u);
-  QT_EXPECT_EQ(DynamicBodyPosition(&moved->base)->y, 3.0f);
+  // A stick 4 high about the body's centre at y 1, turned a quarter about z since its last
+  // refresh: its box is taken upright (through the floor), but the body is refreshed before the
+  // hull's side and cut are asked, and lying it stays 0.9 above the floor: nothing touched.
+  HullBody* turned = HullAt(1.0f, {true, false, false});
+  turned->base.owner->collision.box_hull = 0;
+  const BoundingBox stick{P(-0.1f, -2, -0.1f), P(0.1f, 2, 0.1f)};
+  qt::GiveModelHulls(turned->base.owner, &stick, 1);
+  turned->base.centre_offset = P(0, 0, 0);
+  FUN_0028f590(turned, &turned->base.owner->collision);
+  const f32 half = __builtin_bit_cast(f32, 0x3F3504F3u);  // sin and cos of 45 degrees
+  turned->base.rigid.orientation = Vector4{0.0f, 0.0f, half, half};
+  turned->base.rigid.flags |= kBodyPlaceChanged;
+  FUN_0028f728(turned);
+  QT_EXPECT_EQ(turned->base.rigid.flags & kBodyTouchedWorld, 0u);
+  QT_EXPECT_EQ(DynamicBodyPosition(&turned->base)->y, 1.0f);
+  QT_EXPECT_NEAR(gm::Abs(turned->base.rigid.body_to_world.m[1]), 1.0f, 1e-6f);  // refreshed
   // Falling at 2: the immovable response takes the fall out of its momentum.
   HullBody* h = HullAt(-0.2f, {true, false, false});
   const Vector4 fall{0.0f, -2.0f, 0.0f, 1.0f};
