@@ -4,10 +4,12 @@
 #include "game/physics/body_pairs.h"
 #include "game/physics/body_math.h"
 #include "game/core/math/matrix.h"
+#include "game/libc/string.h"
 #include "game/physics/body_table.h"
 #include "game/world/collision_hull.h"
 #include "game/testkit/physics/physics_kit.h"
 #include "game/testkit/heap_census.h"
+#include "game/testkit/instances/instances_kit.h"
 #include "game/testkit/qtest.h"
 #include "game/testkit/world/world_kit.h"
 #include "tests/game/world/grid_fixture.h"
@@ -744,6 +746,154 @@ QT_TEST(HullBodyHulls, EveryHullBuiltAndReleased) {
   QT_EXPECT_EQ(qt::HeapItemsInUse(), items);
 }
 
+// One hull takes a 48-byte array (16 bytes of count, 32 of hull), which fills its heap item: the
+// live item just past the array keeps its bytes, and the record is set up empty before the copy,
+// so a model that names a hull but holds none gives an empty one, not the item's old bytes. An
+// array the heap refuses leaves the body with none and a count of 0.
+QT_TEST(HullBodyHulls, TheArrayStaysInItsBlockAndARefusedOneIsNone) {
+  const struct {
+    const char* label;
+    bool no_hull_array;  // the model counts one hull but has no hull array
+  } cases[] = {{"the owner's box hull", false}, {"a model naming a hull it lacks", true}};
+  HullBody* h = nullptr;
+  InstanceContext* owner = nullptr;
+  for (const auto& c : cases) {
+    qt::InitInstanceFramework();
+    qt::InstallBodyClassSlots();
+    qt::NewPhysicsWorld();
+    owner = qt::NewBodyOwner();
+    const BoundingBox box{{-1, 0, -1, 1}, {1, 2, 1, 1}};
+    qt::GiveModelHulls(owner, &box, 1);
+    if (c.no_hull_array) {
+      *GuestPointer<u32>(owner->collision.model_record + kModelRecordHulls) = 0;
+    }
+    h = reinterpret_cast<HullBody*>(FUN_00290880(GamePhysicsWorld(), owner, 0));
+    u8* array = nullptr;
+    u8* next = nullptr;
+    for (u32 tries = 0; tries < 100 && next == nullptr; ++tries) {
+      auto* a = static_cast<u8*>(MemoryAllocate(48));
+      auto* b = static_cast<u8*>(MemoryAllocate(48));
+      if (b == a + 48) array = a, next = b;
+    }
+    QT_ASSERT_TRUE(next != nullptr);
+    QT_ASSERT_EQ(qt::HeapItemBytes(array), 48u);
+    memset(array, 0x5A, 48);
+    memset(next, 0xA5, 48);
+    MemoryDeallocate_(array);  // the next 48-byte request takes it back
+    FUN_0028f590(h, &owner->collision);
+    QT_ASSERT_EQ(h->hull_count, 1);
+    QT_ASSERT_TRUE(reinterpret_cast<u8*>(h->hulls) == array + 16);
+    u32 written = 0, unset = 0;
+    for (u32 i = 0; i < 48; ++i) written += next[i] != 0xA5 ? 1u : 0u;
+    for (u32 i = 0; i < 32; ++i) unset += (array + 16)[i] != 0 ? 1u : 0u;
+    if (written != 0) QT_FAIL(c.label);
+    if (c.no_hull_array && unset != 0) QT_FAIL(c.label);
+    if (!c.no_hull_array && h->hulls[0].point_count != 8) QT_FAIL(c.label);
+  }
+  FreeHullBodyHulls(h);
+  qt::FillHeap();
+  FUN_0028f590(h, &owner->collision);
+  QT_EXPECT_TRUE(h->hulls == nullptr);
+  QT_EXPECT_EQ(h->hull_count, 0);
+}
+
+namespace {
+
+u32 HullSetNodeKind(GameNode*) { return 4; }
+
+// The owner's hulls as a node's hull set ({+4 count, +8 hulls} at the kind-4 node's +24): the
+// count claimed, the one box hull behind it.
+void GiveHullSet(InstanceContext* owner, s32 count) {
+  auto* hull = static_cast<CollisionHull*>(MemoryAllocate(sizeof(CollisionHull)));
+  const Vector4 lo{-1, 0, -1, 1}, hi{1, 2, 1, 1};
+  BuildBoxHull(InitHull(hull), &lo, &hi);
+  auto* set = static_cast<u32*>(MemoryAllocate(12));
+  set[0] = 0;
+  set[1] = static_cast<u32>(count);
+  set[2] = GuestAddress(hull);
+  GameNode* node = qt::NewKitNode(MemoryAllocate(48), 48,
+                                  qt::DefaultNodeClass(10, &HullSetNodeKind).address());
+  *GuestPointer<u32>(GuestAddress(node) + 24) = GuestAddress(set);
+  qt::AddNodeToContext(owner, node);
+}
+
+}  // namespace
+
+// A count the array's size cannot hold is taken as none: an empty array of its 16 bytes. The most
+// hulls a size holds (67108863, 2^31 - 16 bytes) is still asked for, and the heap refuses it.
+QT_TEST(HullBodyHulls, CountsPastWhatAnArrayHolds) {
+  const struct {
+    const char* label;
+    s32 count;
+    s32 hulls;   // the body's count after the build
+    bool array;  // an array made
+  } cases[] = {{"one hull", 1, 1, true},
+               {"the most a size holds: refused", 67108863, 0, false},
+               {"one more: none", 67108864, 0, true},
+               {"the greatest count: none", 0x7FFFFFFF, 0, true}};
+  for (const auto& c : cases) {
+    qt::InitInstanceFramework();
+    qt::InstallBodyClassSlots();
+    qt::NewPhysicsWorld();
+    InstanceContext* owner = qt::NewBodyOwner();
+    GiveHullSet(owner, c.count);
+    auto* h = reinterpret_cast<HullBody*>(FUN_00290880(GamePhysicsWorld(), owner, 0));
+    FUN_0028f590(h, &owner->collision);
+    if (h->hull_count != c.hulls) QT_FAIL(c.label);
+    if ((h->hulls != nullptr) != c.array) QT_FAIL(c.label);
+    if (!c.array) continue;
+    const u32 counted = *reinterpret_cast<u32*>(reinterpret_cast<u8*>(h->hulls) - 16);
+    if (counted != static_cast<u32>(c.hulls)) QT_FAIL(c.label);
+  }
+}
+
+namespace {
+
+u32 SkeletonNodeKind(GameNode*) { return 3; }
+
+}  // namespace
+
+// A model hull on a joint is placed by the joint's matrix, its translation too, and then moved by
+// the centre offset: the box (-1, 0, -1)..(1, 2, 1) on a joint at (5, 7, 9), offset (0.5, 1, 2).
+QT_TEST(HullBodyHulls, AHullOnAJointIsPlacedByItsMatrix) {
+  qt::InitInstanceFramework();
+  qt::InstallBodyClassSlots();
+  qt::NewPhysicsWorld();
+  InstanceContext* owner = qt::NewBodyOwner();
+  const BoundingBox box{{-1, 0, -1, 1}, {1, 2, 1, 1}};
+  qt::GiveModelHulls(owner, &box, 1);
+  *GuestPointer<s8>(*GuestPointer<u32>(owner->collision.model_record + kModelRecordJoints)) = 0;
+  auto* joint = static_cast<Matrix4x4*>(MemoryAllocate(sizeof(Matrix4x4)));
+  InitIdentityMatrix(joint);
+  joint->m[12] = 5.0f, joint->m[13] = 7.0f, joint->m[14] = 9.0f;
+  // The skeleton's joint table ({entries, count} at the kind-3 node's +36 record's +24).
+  auto* table = static_cast<u32*>(MemoryAllocate(16));
+  memset(table, 0, 16);
+  table[0] = GuestAddress(joint);
+  auto* entries = static_cast<u32*>(MemoryAllocate(8));
+  entries[0] = GuestAddress(table);
+  entries[1] = 4;
+  auto* skeleton = static_cast<u32*>(MemoryAllocate(28));
+  memset(skeleton, 0, 28);
+  skeleton[6] = GuestAddress(entries);
+  GameNode* node = qt::NewKitNode(MemoryAllocate(48), 48,
+                                  qt::DefaultNodeClass(10, &SkeletonNodeKind).address());
+  *GuestPointer<u32>(GuestAddress(node) + 36) = GuestAddress(skeleton);
+  qt::AddNodeToContext(owner, node);
+  auto* h = reinterpret_cast<HullBody*>(FUN_00290880(GamePhysicsWorld(), owner, 0));
+  h->base.centre_offset = Vector4{0.5f, 1.0f, 2.0f, 1.0f};
+  FUN_0028f590(h, &owner->collision);
+  QT_ASSERT_EQ(h->hull_count, 1);
+  Matrix4x4 identity;
+  InitIdentityMatrix(&identity);
+  BoundingBox placed;
+  GetHullBoundingBox(&h->hulls[0], &identity, &placed);
+  const f32 got[6] = {placed.min.x, placed.min.y, placed.min.z,
+                      placed.max.x, placed.max.y, placed.max.z};
+  const f32 want[6] = {3.5f, 6.0f, 6.0f, 5.5f, 8.0f, 8.0f};
+  for (u32 i = 0; i < 6; ++i) QT_EXPECT_NEAR(got[i], want[i], 1e-5f);
+}
+
 // A hull body whose owner has gone gets an empty array: no hull is read through a missing owner.
 QT_TEST(HullBodyHulls, NoOwnerNoHulls) {
   qt::InitInstanceFramework();
@@ -864,9 +1014,11 @@ QT_TEST(HullBodyBuoyancy, TheDragAloneToTheBit) {
 namespace {
 
 // An owner in the chunk's grid at `at` (found by the bodies' queries) whose box spans lo..hi,
-// a box hull when asked, with a body of `kind` placed there.
-DynamicBody* BodyInGrid(ChunkData* chunk, u32 kind, Vector4 at, Vector4 lo, Vector4 hi, bool hull) {
-  InstanceContext* owner = qt::NewBodyOwner();
+// a box hull when asked, with a body of `kind` placed there; its object node of the class of
+// `like`'s when given.
+DynamicBody* BodyInGrid(ChunkData* chunk, u32 kind, Vector4 at, Vector4 lo, Vector4 hi, bool hull,
+                        InstanceContext* like = nullptr) {
+  InstanceContext* owner = qt::NewBodyOwner(like);
   owner->flags |= 0x10;
   SetCollisionBox(&owner->collision, &lo, &hi, hull ? 1 : 0, 1);
   owner->place->MoveTo(&at);
@@ -1196,20 +1348,85 @@ s32 HullPaired(HullBody* h, GameNode* other) {
 
 }  // namespace
 
-// The hull body's owner, sorted into its own chunk's grid, is left out of the query: a body beside
-// it is paired once, the body itself never.
+// The body's owner, sorted into its own chunk's grid, is left out of the query: a body beside it
+// is paired once, the body itself never (a hull body's pass and a sized body's).
 QT_TEST(HullBodyInstances, TheOwnerIsNotMetByItsOwnBody) {
-  const auto [chunk, unused] = NewHullScene();
-  auto* h = reinterpret_cast<HullBody*>(
-      BodyInGrid(chunk, 0, Vector4{0, 5, 0, 1}, Vector4{-1, 0, -1, 1}, Vector4{1, 2, 1, 1}, true));
-  const Vector4 half{0.5f, 0.5f, 0.5f, 1.0f}, less{-0.5f, -0.5f, -0.5f, 1.0f};
-  DynamicBody* other = BodyInGrid(chunk, 1, Vector4{0.5f, 6, 0, 1}, less, half, false);
-  qt::ClassTable(qr::guest::kHullBodyMethods).Entry(14 * 8, &HullPaired);
-  qt::ClearCalls();
-  FUN_0028fc50(h);
-  QT_ASSERT_EQ(qt::Calls("HullPaired"), 1u);
-  QT_EXPECT_EQ(qt::CallArg("HullPaired", 0, 0), static_cast<u64>(GuestAddress(h)));
-  QT_EXPECT_EQ(qt::CallArg("HullPaired", 0, 1), static_cast<u64>(GuestAddress(other)));
+  const struct {
+    const char* label;
+    u32 kind;  // 0 hull, 1 sized
+  } cases[] = {{"a hull body", 0}, {"a sized body", 1}};
+  for (const auto& c : cases) {
+    const auto [chunk, unused] = NewHullScene();
+    DynamicBody* b =
+        BodyInGrid(chunk, c.kind, Vector4{0, 5, 0, 1}, Vector4{-1, 0, -1, 1}, Vector4{1, 2, 1, 1},
+                   c.kind == 0);
+    if (c.kind == 1) reinterpret_cast<SizedBody*>(b)->size = 1.0f;
+    const Vector4 half{0.5f, 0.5f, 0.5f, 1.0f}, less{-0.5f, -0.5f, -0.5f, 1.0f};
+    DynamicBody* other = BodyInGrid(chunk, 1, Vector4{0.5f, 6, 0, 1}, less, half, false);
+    qt::ClassTable(c.kind == 0 ? qr::guest::kHullBodyMethods : qr::guest::kSphereBodyMethods)
+        .Entry(14 * 8, &HullPaired);
+    qt::ClearCalls();
+    if (c.kind == 0) FUN_0028fc50(reinterpret_cast<HullBody*>(b));
+    else FUN_0028efd8(reinterpret_cast<SizedBody*>(b));
+    if (qt::Calls("HullPaired") != 1u) {
+      QT_FAIL(c.label);
+      continue;
+    }
+    if (qt::CallArg("HullPaired", 0, 0) != GuestAddress(b)) QT_FAIL(c.label);
+    if (qt::CallArg("HullPaired", 0, 1) != GuestAddress(other)) QT_FAIL(c.label);
+  }
+}
+
+// The query's box is that of the body's counted hulls: a body under the second of two hulls is
+// met while the count holds both, and not once the count is 1 (the second hull still live past it).
+QT_TEST(HullBodyInstances, TheQueryBoxStopsAtTheHullCount) {
+  const struct {
+    const char* label;
+    s32 count;
+    u32 paired;
+  } cases[] = {{"both hulls counted", 2, 1}, {"the first hull counted", 1, 0}};
+  for (const auto& c : cases) {
+    const auto [chunk, owner] = NewHullScene();
+    const BoundingBox two[2] = {Box(Vector4{-1, 0, -1, 1}, Vector4{1, 1, 1, 1}),
+                                Box(Vector4{4, 0, -1, 1}, Vector4{6, 1, 1, 1})};
+    qt::GiveModelHulls(owner, two, 2);
+    auto* h = reinterpret_cast<HullBody*>(FUN_00290880(GamePhysicsWorld(), owner, 0));
+    h->base.placement_mask = 0xFFFFFFFFu;
+    FUN_0028f590(h, &owner->collision);
+    h->hull_count = c.count;
+    FUN_00289368(&h->base.rigid);
+    const Vector4 half{0.5f, 0.5f, 0.5f, 1.0f}, less{-0.5f, -0.5f, -0.5f, 1.0f};
+    BodyInGrid(chunk, 1, Vector4{5, 0.5f, 0, 1}, less, half, false);
+    qt::ClassTable(qr::guest::kHullBodyMethods).Entry(14 * 8, &HullPaired);
+    qt::ClearCalls();
+    FUN_0028fc50(h);
+    if (qt::Calls("HullPaired") != c.paired) QT_FAIL(c.label);
+  }
+}
+
+// A sized body's instance pass meets at most its query's first 20 instances: bodies alike under
+// it, each handed to the pair operation, 20 however many more are near.
+QT_TEST(BodyInstances, OnlyTheQuerysFirstTwentyAreMet) {
+  const struct {
+    const char* label;
+    u32 bodies, met;
+  } cases[] = {{"19 bodies", 19, 19}, {"20 bodies", 20, 20}, {"21 bodies", 21, 20}};
+  for (const auto& c : cases) {
+    const auto [chunk, owner] = NewHullScene();
+    auto* s = reinterpret_cast<SizedBody*>(FUN_00290880(GamePhysicsWorld(), owner, 1));
+    s->size = 0.5f;
+    s->base.placement_mask = 0xFFFFFFFFu;
+    const Vector4 at{0.0f, 5.0f, 0.0f, 1.0f};
+    FUN_00291d08(&s->base.rigid, &at);
+    FUN_00289368(&s->base.rigid);
+    const Vector4 half{0.5f, 0.5f, 0.5f, 1.0f}, less{-0.5f, -0.5f, -0.5f, 1.0f};
+    InstanceContext* first = BodyInGrid(chunk, 1, at, less, half, false)->owner;
+    for (u32 k = 1; k < c.bodies; ++k) BodyInGrid(chunk, 1, at, less, half, false, first);
+    qt::ClassTable(qr::guest::kSphereBodyMethods).Entry(14 * 8, &HullPaired);
+    qt::ClearCalls();
+    FUN_0028efd8(s);
+    if (qt::Calls("HullPaired") != c.met) QT_FAIL(c.label);
+  }
 }
 
 QT_TEST(BodyPairs, HullBodiesPushEachOtherApartHullByHull) {
@@ -1276,6 +1493,73 @@ QT_TEST(BodyPairs, HullBodiesPushEachOtherApartHullByHull) {
   qt::ClearCalls();
   QT_EXPECT_EQ(FUN_00290320(a, b), 1);
   QT_EXPECT_EQ(qt::Calls("BodyTouched"), 0u);
+}
+
+// Only the hulls of each body's count are paired: each body's array holds a second live hull
+// (the same box) past a count of 1, which is none of its hulls, so the pair is told once.
+QT_TEST(BodyPairs, HullPairsStopAtEachBodysHullCount) {
+  qt::InitInstanceFramework();
+  qt::InstallBodyClassPorts();
+  qt::NewPhysicsWorld();
+  const BoundingBox box = Box(Vector4{-1, 0, -1, 1}, Vector4{1, 1, 1, 1});
+  const BoundingBox two[2] = {box, box};
+  HullBody* bodies[2];
+  for (u32 k = 0; k < 2; ++k) {
+    InstanceContext* owner = qt::NewBodyOwner();
+    qt::GiveModelHulls(owner, two, 2);
+    bodies[k] = reinterpret_cast<HullBody*>(FUN_00290880(GamePhysicsWorld(), owner, 0));
+    FUN_0028f590(bodies[k], &owner->collision);
+    QT_ASSERT_EQ(bodies[k]->hull_count, 2);
+    bodies[k]->hull_count = 1;
+    bodies[k]->base.touch = qt::PortIndex(&Touched);
+    bodies[k]->base.touch_user = 20 + k;
+  }
+  const Vector4 above{0.0f, 0.8f, 0.0f, 1.0f};
+  FUN_00291d08(&bodies[1]->base.rigid, &above);
+  FUN_00289368(&bodies[1]->base.rigid);
+  qt::ClearCalls();
+  QT_EXPECT_EQ(FUN_00290320(bodies[0], bodies[1]), 1);
+  u64 seen[4];
+  QT_EXPECT_EQ(TouchedHulls(20, seen, 4), 1u);
+  QT_EXPECT_EQ(TouchedHulls(21, seen, 4), 1u);
+}
+
+// Both of the game's bodies of the sized query that answer 0 make the other body a hull body to
+// the pair operation: two overlapping one-hull bodies are met hull by hull, each side told once,
+// both owners placed at their bodies first (the upper owner brought up to its body 0.8 above,
+// where a sized pair would leave it at the origin).
+QT_TEST(BodyPairs, TheZeroSizedQueriesMeetHullByHull) {
+  using Query = s32 (*)(DynamicBody*);
+  const struct {
+    const char* label;
+    Query query;
+  } cases[] = {{"FUN_002924c8", &FUN_002924c8}, {"FUN_002924d8", &FUN_002924d8}};
+  for (const auto& c : cases) {
+    qt::InitInstanceFramework();
+    qt::InstallBodyClassPorts();
+    qt::NewPhysicsWorld();
+    const BoundingBox box = Box(Vector4{-1, 0, -1, 1}, Vector4{1, 1, 1, 1});
+    HullBody* bodies[2];
+    for (u32 k = 0; k < 2; ++k) {
+      InstanceContext* owner = qt::NewBodyOwner();
+      qt::GiveModelHulls(owner, &box, 1);
+      bodies[k] = reinterpret_cast<HullBody*>(FUN_00290880(GamePhysicsWorld(), owner, 0));
+      FUN_0028f590(bodies[k], &owner->collision);
+      bodies[k]->base.touch = qt::PortIndex(&Touched);
+      bodies[k]->base.touch_user = 30 + k;
+    }
+    const Vector4 above{0.0f, 0.8f, 0.0f, 1.0f};
+    FUN_00291d08(&bodies[1]->base.rigid, &above);
+    FUN_00289368(&bodies[1]->base.rigid);
+    qt::ClassTable(qr::guest::kHullBodyMethods).Entry(body_slot::kSizedQuery, c.query);
+    HullBody* first = GuestAddress(bodies[0]) < GuestAddress(bodies[1]) ? bodies[0] : bodies[1];
+    HullBody* second = first == bodies[0] ? bodies[1] : bodies[0];
+    qt::ClearCalls();
+    if (FUN_00292d40(first, &second->base) != 1) QT_FAIL(c.label);
+    u64 seen[4];
+    if (TouchedHulls(30, seen, 4) != 1 || TouchedHulls(31, seen, 4) != 1) QT_FAIL(c.label);
+    if (!(FUN_0019ab68(bodies[1]->base.owner->place)->position.y > 0.7f)) QT_FAIL(c.label);
+  }
 }
 
 // Before each hull pair both owners are placed at their bodies: the whole matrix (the turn too)

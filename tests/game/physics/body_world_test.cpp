@@ -387,6 +387,31 @@ QT_TEST(HullWorld, SwitchedOffWithoutHullsOrTouchingNothing) {
   QT_EXPECT_EQ(high->base.rigid.flags & kBodyTouchedWorld, 0u);
 }
 
+// Each counted hull meets the world: held 3 above the floor, the body's first hull touches
+// nothing and its second, 3.5 lower, cuts the floor; once the count is 1 that second hull, still
+// live past it, is none of the body's.
+QT_TEST(HullWorld, EachCountedHullAndNoMore) {
+  const struct {
+    const char* label;
+    s32 count;
+    bool touched;
+  } cases[] = {{"both hulls counted", 2, true}, {"the first hull counted", 1, false}};
+  for (const auto& c : cases) {
+    HullBody* h = HullAt(3.0f, {true, false, false});
+    BoundingBox two[2];
+    two[0].min = P(-1, 0, -1), two[0].max = P(1, 2, 1);
+    two[1].min = P(-1, -3.5f, -1), two[1].max = P(1, -1.5f, 1);
+    h->base.owner->collision.box_hull = 0;  // the model's two hulls instead of the one box
+    qt::GiveModelHulls(h->base.owner, two, 2);
+    FUN_0028f590(h, &h->base.owner->collision);
+    QT_ASSERT_EQ(h->hull_count, 2);
+    h->hull_count = c.count;
+    FUN_0028f728(h);
+    if (((h->base.rigid.flags & kBodyTouchedWorld) != 0) != c.touched) QT_FAIL(c.label);
+    if ((DynamicBodyPosition(&h->base)->y > 3.0f) != c.touched) QT_FAIL(c.label);
+  }
+}
+
 QT_TEST(HullWorld, SolidFloor) {
   const struct {
     const char* label;
@@ -410,6 +435,22 @@ QT_TEST(HullWorld, SolidFloor) {
     if ((qt::Calls("StaticTouch") == 1) != c.touched) QT_FAIL(c.label);  // the one under it
     if (WaterState(&h->base) != -1) QT_FAIL(c.label);
   }
+  // A stick 4 high about the body's centre at y 1, turned a quarter about z since its last
+  // refresh: its box is taken upright (through the floor), but the body is refreshed before the
+  // hull's side and cut are asked, and lying it stays 0.9 above the floor: nothing touched.
+  HullBody* turned = HullAt(1.0f, {true, false, false});
+  turned->base.owner->collision.box_hull = 0;
+  const BoundingBox stick{P(-0.1f, -2, -0.1f), P(0.1f, 2, 0.1f)};
+  qt::GiveModelHulls(turned->base.owner, &stick, 1);
+  turned->base.centre_offset = P(0, 0, 0);
+  FUN_0028f590(turned, &turned->base.owner->collision);
+  const f32 half = __builtin_bit_cast(f32, 0x3F3504F3u);  // sin and cos of 45 degrees
+  turned->base.rigid.orientation = Vector4{0.0f, 0.0f, half, half};
+  turned->base.rigid.flags |= kBodyPlaceChanged;
+  FUN_0028f728(turned);
+  QT_EXPECT_EQ(turned->base.rigid.flags & kBodyTouchedWorld, 0u);
+  QT_EXPECT_EQ(DynamicBodyPosition(&turned->base)->y, 1.0f);
+  QT_EXPECT_NEAR(gm::Abs(turned->base.rigid.body_to_world.m[1]), 1.0f, 1e-6f);  // refreshed
   // Falling at 2: the immovable response takes the fall out of its momentum.
   HullBody* h = HullAt(-0.2f, {true, false, false});
   const Vector4 fall{0.0f, -2.0f, 0.0f, 1.0f};
@@ -434,12 +475,20 @@ QT_TEST(HullWorld, SolidTouchAnswersAndDrags) {
   SetLinearVelocity(&slow->base.rigid, &v);
   FUN_0028f728(slow);
   QT_EXPECT_EQ(slow->base.rigid.momentum.x, 0.0f);
-  // Over the floor's other triangle, (-10, -10), (-10, 10), (10, 10) in x and z.
-  HullBody* other = HullAt(-0.2f, {true, false, false});
-  const Vector4 at{-5.0f, -0.2f, 3.0f, 1.0f};
-  FUN_00291d08(&other->base.rigid, &at);
-  FUN_0028f728(other);
-  QT_EXPECT_NEAR(DynamicBodyPosition(&other->base)->y, -0.1f, 1e-6f);
+  // Over the floor's other triangle, (-10, -10), (-10, 10), (10, 10) in x and z: at x -5, and at
+  // x 5, where only the third corner takes the triangle's box past x 0.
+  const struct {
+    const char* label;
+    f32 x, z;
+  } others[] = {{"over the other triangle", -5.0f, 3.0f},
+                {"over the other triangle, by its third corner's reach", 5.0f, 8.0f}};
+  for (const auto& c : others) {
+    HullBody* other = HullAt(-0.2f, {true, false, false});
+    const Vector4 at{c.x, -0.2f, c.z, 1.0f};
+    FUN_00291d08(&other->base.rigid, &at);
+    FUN_0028f728(other);
+    if (gm::Abs(DynamicBodyPosition(&other->base)->y + 0.1f) > 1e-6f) QT_FAIL(c.label);
+  }
 }
 
 QT_TEST(HullWorld, WaterAndTheRememberedLevel) {
@@ -471,6 +520,20 @@ QT_TEST(HullWorld, WaterAndTheRememberedLevel) {
   QT_EXPECT_EQ(level, qt::OwnerNode(h->base.owner)->water_point.y);
   QT_ASSERT_EQ(qt::Calls("HullBodyLifted"), 1u);
   QT_EXPECT_EQ(LiftedLevel(0), level);
+
+  // Buoyant, its instance's box wholly above the water's contact (from 5 to 6): the water is met,
+  // but the contact is no height over the box's bottom, so no level is kept and nothing lifts.
+  HullBody* over = HullAt(0.1f, {false, true, false});
+  RecordBuoyancy();
+  over->base.buoyancy = 1.0f;
+  over->base.rigid.water_level = -7.0f;
+  BoundingBox* high = WorldBox(&over->base.owner->collision);
+  high->min = P(2, 5.0f, -6);
+  high->max = P(4, 6.0f, -4);
+  FUN_0028f728(over);
+  QT_EXPECT_EQ(WaterState(&over->base), 12);
+  QT_EXPECT_EQ(over->base.rigid.water_level, -7.0f);
+  QT_EXPECT_EQ(qt::Calls("HullBodyLifted"), 0u);
 
   // Out of the water's reach: lifted toward the kept level while the whole box is below it.
   const struct {

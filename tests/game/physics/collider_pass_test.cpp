@@ -10,6 +10,7 @@
 #include "game/instances/motion_records.h"
 #include "game/instances/movement_node.h"
 #include "game/guest_map.h"
+#include "game/libc/string.h"
 #include "game/loading/chunk_data.h"
 #include "game/physics/body_table.h"
 #include "game/physics/collider_pass.h"
@@ -144,6 +145,50 @@ QT_TEST(ColliderPass, GatesOfTheTwoLists) {
   qt::SetGameClock(1);
   CollideChunkRigidBodies(bare_world.reg);
   QT_EXPECT_EQ(bare.r->flags_f, flags);
+  QT_EXPECT_EQ(bare.r->contact_list, 0u);
+}
+
+// Each list is walked to its count and never past its room of 255 entries, whatever its count
+// claims: a live object in the slot just past a count, or past the room of a damaged count (the
+// motion list's slot 255 is the word just past the register), is left out of both passes.
+QT_TEST(ColliderPass, NoListIsWalkedPastItsCountOrItsRoom) {
+  const struct {
+    const char* label;
+    u16 count;  // of each list
+    u32 slot;   // where the object left out stands in each list
+  } cases[] = {{"the slot past the count", 1, 1}, {"a damaged count past the room", 300, 255}};
+  for (const auto& c : cases) {
+    World w = NewWorld();
+    auto* reg = static_cast<ChunkBodyRegister*>(MemoryAllocate(sizeof(ChunkBodyRegister) + 16));
+    memset(reg, 0, sizeof(ChunkBodyRegister) + 16);
+    BodyRegisterInit(reg);
+    w.reg = reg;
+    w.chunk->body_register = GuestAddress(reg);
+    Obj o = NewObject(w, Vector4{0, 0, 0, 1}, 0.5f);
+    Obj out = NewObject(w, Vector4{10, 0, 0, 1}, 0.5f);
+    Obj* both[2] = {&o, &out};
+    ContactList* lists[2];
+    for (u32 k = 0; k < 2; ++k) {
+      ObjectRigidBody* r = both[k]->r;
+      r->flags_f = (r->flags_f & ~kBodyModeMask) | 2u | 3u << 4;  // contact mode 2, motion 3
+      lists[k] = qt::NewRecord<ContactList>();
+      ConstructCollisionCache(lists[k], both[k]->c, 80);
+      r->contact_list = GuestAddress(lists[k]);
+      Count(r) = 7.0f;
+    }
+    BodyRegisterAddSecond(reg, o.r);
+    reg->first[1] = nullptr;
+    const u32 first = GuestAddress(reg) + offsetof(ChunkBodyRegister, first) + 4 * c.slot;
+    const u32 second = GuestAddress(reg) + offsetof(ChunkBodyRegister, second) + 4 * c.slot;
+    *GuestPointer<u32>(first) = GuestAddress(out.r);
+    *GuestPointer<u32>(second) = GuestAddress(out.r);
+    reg->first_count = reg->second_count = c.count;
+    qt::SetGameClock(1);
+    CollideChunkRigidBodies(reg);
+    if (Count(o.r) != 0.0f || lists[0]->region_max.x == 0.0f) QT_FAIL(c.label);  // both passes ran
+    if (Count(out.r) != 7.0f) QT_FAIL(c.label);              // no contact pass
+    if (lists[1]->region_max.x != 0.0f) QT_FAIL(c.label);    // no motion pass
+  }
 }
 
 QT_TEST(ColliderPass, APairFoundOnceByTheLowerAddress) {
@@ -204,6 +249,38 @@ QT_TEST(ColliderPass, SizedBodiesCountWithoutTellTouched) {
   FUN_00291d08(&s->base.rigid, &far);
   const Vector4 sphere{0, 0, 0, 1.0f};
   QT_EXPECT_EQ(FUN_00247ba0(a.r, &sphere, &s->base.rigid), 0);
+}
+
+// The contact pass meets at most its query's first 64 instances: sized bodies alike beside the
+// object, each a contact, 64 however many more are near.
+QT_TEST(ColliderPass, OnlyTheQuerysFirstSixtyFourAreMet) {
+  const struct {
+    const char* label;
+    u32 bodies;
+    f32 contacts;
+  } cases[] = {{"63 bodies", 63, 63.0f}, {"64 bodies", 64, 64.0f}, {"65 bodies", 65, 64.0f}};
+  for (const auto& c : cases) {
+    World w = NewWorld();
+    Obj a = NewObject(w, Vector4{0, 0, 0, 1}, 1.0f);
+    InstanceContext* like = nullptr;
+    for (u32 k = 0; k < c.bodies; ++k) {
+      InstanceContext* owner = qt::NewBodyOwner(like);  // one object node class for them all
+      like = owner;
+      owner->flags |= kInQueries;
+      const Vector4 lo{-1, -1, -1, 1}, hi{1, 1, 1, 1};
+      SetCollisionBox(&owner->collision, &lo, &hi, 0, 1);
+      auto* s = reinterpret_cast<SizedBody*>(FUN_00290880(GamePhysicsWorld(), owner, 1));
+      s->size = 1.0f;
+      const Vector4 at{1.5f, 0, 0, 1};
+      FUN_00291d08(&s->base.rigid, &at);
+      owner->place->MoveTo(&at);
+      RotateAndTranslate(owner->place);
+      GetInstanceHullBounds(&owner->collision, &owner->place->matrix, WorldBox(&owner->collision));
+      qt::SortIntoChunk(w.chunk, owner);
+    }
+    CollideChunkRigidBodies(w.reg);
+    if (Count(a.r) != c.contacts) QT_FAIL(c.label);
+  }
 }
 
 QT_TEST(ColliderPass, CarrierKeptFourPassesThenDroppedOnTheFifth) {

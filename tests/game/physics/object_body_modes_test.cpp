@@ -12,6 +12,7 @@
 #include "game/physics/object_rigid_body.h"
 #include "game/testkit/builders.h"
 #include "game/testkit/instances/instances_kit.h"
+#include "game/testkit/instances/props_kit.h"
 #include "game/testkit/physics/physics_kit.h"
 #include "game/testkit/qtest.h"
 #include "game/world/body_register.h"
@@ -265,6 +266,32 @@ QT_TEST(ObjectBodyModes, SizeScaleGravityAndFrameEnd) {
     QT_EXPECT_EQ(o.record->support, 0u);
     QT_EXPECT_EQ(o.record->flags_f & (7u << 19), 0u);
     QT_EXPECT_EQ(o.record->flags_g & ((1u << 1) | (1u << 5) | (1u << 24)), e.had_contact);
+  }
+}
+
+// A new sized body's mass is the launch record's when it gives one above 0, else the object's
+// first float property (its properties 2.5 and 7).
+QT_TEST(ObjectBodyModes, TheMassFromTheLaunchOrTheFirstFloatProperty) {
+  const struct {
+    const char* label;
+    bool launch;
+    f32 launch_mass, mass;
+  } cases[] = {{"no launch record", false, 0.0f, 2.5f},
+               {"a launch record without a mass", true, 0.0f, 2.5f},
+               {"a launch record's mass", true, 3.0f, 3.0f}};
+  for (const auto& c : cases) {
+    Object o = NewObject();
+    const f32 floats[2] = {2.5f, 7.0f};
+    o.node->prototype.property_block = GuestAddress(
+        qt::NewHolder(0, qt::NewPropsList({nullptr, 0}, {floats, 2}, {nullptr, 0})));
+    if (c.launch) {
+      auto* launch = qt::NewRecord<f32[32]>();
+      (*launch)[24] = c.launch_mass;  // +96
+      o.node->queued_motion = GuestAddress(launch);
+    }
+    SetColliderMode(o.record, 9);
+    DynamicBody* body = Body(o);
+    if (body == nullptr || body->rigid.mass != c.mass) QT_FAIL(c.label);
   }
 }
 

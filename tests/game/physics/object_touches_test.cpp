@@ -296,12 +296,15 @@ QT_TEST(ObjectTouches, ForceVolumes) {
     bool body = true;
     bool turned = false;  // the volume a quarter round y, its matrix left stale
     f32 pushed_z = 0.0f;
+    u32 others = 0;  // placements of kind bit 0 around, half sorted in before the volumes
   } cases[] = {
       {"an inactive volume", 1, 0, 0.0f, false},
       {"one active volume", 1, 1, 2.0f, true},
       {"only 32 of 40 act", 40, 1, 64.0f, true},
       {"one active volume, the record without a body", 1, 1, 2.0f, false, false},
       {"a turned volume turns its force", 1, 1, 0.0f, true, true, true, -2.0f},
+      {"one active volume among 64 placements of another kind", 1, 1, 2.0f, true, true, false,
+       0.0f, 64},
   };
   for (const auto& c : cases) {
     Start();
@@ -316,6 +319,14 @@ QT_TEST(ObjectTouches, ForceVolumes) {
     wt::Move(o.context, Vector4{0.0f, 0.0f, 0.0f, 1.0f});
     qt::SortIntoChunk(chunk, o.context);
     const u32 table = qt::DefaultNodeClass(10, &ForceVolumeClass).address();
+    auto others = [&](u32 n) {
+      for (u32 i = 0; i < n; ++i) {
+        InstanceContext* p = wt::NewPlaced(Vector4{0, 0, 0, 1}, Vector4{2, 2, 2, 1}, 1);
+        wt::Move(p, Vector4{0, 0, 0, 1});
+        qt::SortIntoChunk(chunk, p);
+      }
+    };
+    others(c.others / 2);
     for (u32 i = 0; i < c.volumes; ++i) {
       InstanceContext* v = wt::NewPlaced(Vector4{0, 0, 0, 1}, Vector4{2, 2, 2, 1}, 128);
       GameNode* node = qt::NewKitNode(MemoryAllocate(400), 400, table);
@@ -329,6 +340,7 @@ QT_TEST(ObjectTouches, ForceVolumes) {
         v->place->TurnTo(&quarter);
       }
     }
+    others(c.others - c.others / 2);
     qr::guest::TimeToTicks() = 1.0f;
     GetContextClock(o.context)->time = 2;
     o.node->prototype.base.stamp = 1;

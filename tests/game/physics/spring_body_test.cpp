@@ -233,7 +233,13 @@ QT_TEST(SpringBody, PointIntegration) {
     p->damping = c.damping;
     p->velocity = Vector4{1.0f, 2.0f, 3.0f, 1.0f};
     p->force = Vector4{4.0f, 6.0f, 8.0f, 1.0f};
+    // A free point in the array's slot just past the count is none of the body's: it stays.
+    auto* stale = static_cast<SpringPoint*>(MemoryAllocate(sizeof(SpringPoint)));
+    *stale = *p;
+    body->points[body->point_count] = stale;
     FUN_0018fe08_n32(body, 0.5f);
+    if (stale->position.x != 0.0f || stale->velocity.x != 1.0f) QT_FAIL(c.label);
+    MemoryDeallocate_(stale);
     const f32 moved[3] = {p->position.x, p->position.y, p->position.z};
     const f32 v[3] = {p->velocity.x, p->velocity.y, p->velocity.z};
     const f32 want_moved[3] = {c.moved.x, c.moved.y, c.moved.z};
@@ -309,10 +315,17 @@ QT_TEST(SpringBody, ChainsPullInEveryChain) {
 
 QT_TEST(SpringBody, TheBodyDestructorEmptiesOrFreesIt) {
   // Flag 0x1 frees the body itself; either way its points, chains and arrays are freed and it is
-  // left empty.
-  const u32 flags[] = {0u, 1u};
-  for (const u32 f : flags) {
-    const char* label = f == 0 ? "kept" : "freed";
+  // left empty. Each chain goes through its own class table, a chain already reset to the base
+  // list's class as well.
+  const struct {
+    const char* label;
+    u32 flags;
+    bool base_list;  // the chain's table is the base list's
+  } cases[] = {{"kept", 0u, false}, {"freed", 1u, false}, {"kept, a base list's chain", 0u, true}};
+  for (const auto& c : cases) {
+    const char* label = c.label;
+    const u32 f = c.flags;
+    const u32 refused = qr_heap_refused_frees;
     const u32 items = qt::HeapItemsInUse();
     auto* body = static_cast<SpringBody*>(MemoryAllocate(sizeof(SpringBody)));
     *body = SpringBody{};
@@ -322,8 +335,14 @@ QT_TEST(SpringBody, TheBodyDestructorEmptiesOrFreesIt) {
     AddPoint(body, &at);
     auto* chain = static_cast<SpringChain*>(MemoryAllocate(sizeof(SpringChain)));
     AppendSpringPoint(body, InitSpringPointList(chain, 2, body));
+    if (c.base_list) chain->table = qr::guest::kSpringListBaseMethods;
+    // A live record in the point array's slot just past the count is none of the body's.
+    void* stale = MemoryAllocate(sizeof(SpringPoint));
+    body->points[body->point_count] = static_cast<SpringPoint*>(stale);
     FUN_0018ff28(body, f);
-    if (qt::HeapItemsInUse() != items + (f == 0 ? 1u : 0u)) QT_FAIL(label);
+    if (qt::HeapItemsInUse() != items + 1u + (f == 0 ? 1u : 0u)) QT_FAIL(label);
+    if (qr_heap_refused_frees != refused) QT_FAIL(label);
+    MemoryDeallocate_(stale);
     if (f != 0) continue;
     if (body->point_count != 0u || body->chain_count != 0u) QT_FAIL(label);
     if (body->points != nullptr || body->chains != nullptr) QT_FAIL(label);

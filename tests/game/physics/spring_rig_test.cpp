@@ -215,12 +215,16 @@ QT_TEST(SpringRig, ConstructionAndDestruction) {
   QT_EXPECT_EQ(qt::HeapItemBytes(body.chains), 40u);
   const f32 normal[4] = {body.normal.x, body.normal.y, body.normal.z, body.normal.w};
   for (u32 i = 0; i < 4; ++i) QT_EXPECT_EQ(normal[i], i == 3 ? 1.0f : 0.0f);
-  // Kept (flag 0): the base class table back, its arrays freed; freed with flag 1.
+  // Kept (flag 0): the base class table back, its arrays freed; freed with flag 1. The body lies
+  // inside the rig's item and is destroyed without freeing itself: the heap is asked to free
+  // nothing it refuses.
+  const u32 refused = qr_heap_refused_frees;
   FUN_001919d0(rig, 0);
   QT_EXPECT_EQ(rig->table, qr::guest::kSpringRigBaseMethods);
   QT_EXPECT_EQ(qt::HeapItemsInUse(), items + 1);
   FUN_001919d0(rig, 1);
   QT_EXPECT_EQ(qt::HeapItemsInUse(), items);
+  QT_EXPECT_EQ(qr_heap_refused_frees, refused);
   // An owner's reference is counted and given back.
   qt::InitInstanceFramework();
   InstanceContext* owner = qt::NewContext(nullptr);
