@@ -222,10 +222,12 @@ QT_TEST(ColliderPass, APairFoundOnceByTheLowerAddress) {
   QT_EXPECT_EQ(high.n->sense_word & 0xFFu, 0u);
 }
 
-QT_TEST(ColliderPass, SizedBodiesCountWithoutTellTouched) {
-  World w = NewWorld();
-  Obj a = NewObject(w, Vector4{0, 0, 0, 1}, 1.0f);
-  InstanceContext* owner = qt::NewBodyOwner();
+namespace {
+
+// A sized body of size 1 at (1.5, 0, 0) beside the object at the origin, its owner (of the
+// object node class of `like`, when given) in queries and sorted into the world's chunk.
+SizedBody* SizedBodyBeside(World& w, InstanceContext* like, InstanceContext** owner_out) {
+  InstanceContext* owner = qt::NewBodyOwner(like);
   owner->flags |= kInQueries;
   const Vector4 lo{-1, -1, -1, 1}, hi{1, 1, 1, 1};
   SetCollisionBox(&owner->collision, &lo, &hi, 0, 1);
@@ -237,6 +239,17 @@ QT_TEST(ColliderPass, SizedBodiesCountWithoutTellTouched) {
   RotateAndTranslate(owner->place);
   GetInstanceHullBounds(&owner->collision, &owner->place->matrix, WorldBox(&owner->collision));
   qt::SortIntoChunk(w.chunk, owner);
+  *owner_out = owner;
+  return s;
+}
+
+}  // namespace
+
+QT_TEST(ColliderPass, SizedBodiesCountWithoutTellTouched) {
+  World w = NewWorld();
+  Obj a = NewObject(w, Vector4{0, 0, 0, 1}, 1.0f);
+  InstanceContext* owner = nullptr;
+  SizedBody* s = SizedBodyBeside(w, nullptr, &owner);
   a.c->flags |= kTouchReports;
   owner->flags |= kTouchReports;
   qt::ClearCalls();
@@ -264,19 +277,7 @@ QT_TEST(ColliderPass, OnlyTheQuerysFirstSixtyFourAreMet) {
     Obj a = NewObject(w, Vector4{0, 0, 0, 1}, 1.0f);
     InstanceContext* like = nullptr;
     for (u32 k = 0; k < c.bodies; ++k) {
-      InstanceContext* owner = qt::NewBodyOwner(like);  // one object node class for them all
-      like = owner;
-      owner->flags |= kInQueries;
-      const Vector4 lo{-1, -1, -1, 1}, hi{1, 1, 1, 1};
-      SetCollisionBox(&owner->collision, &lo, &hi, 0, 1);
-      auto* s = reinterpret_cast<SizedBody*>(FUN_00290880(GamePhysicsWorld(), owner, 1));
-      s->size = 1.0f;
-      const Vector4 at{1.5f, 0, 0, 1};
-      FUN_00291d08(&s->base.rigid, &at);
-      owner->place->MoveTo(&at);
-      RotateAndTranslate(owner->place);
-      GetInstanceHullBounds(&owner->collision, &owner->place->matrix, WorldBox(&owner->collision));
-      qt::SortIntoChunk(w.chunk, owner);
+      SizedBodyBeside(w, like, &like);  // one object node class for them all
     }
     CollideChunkRigidBodies(w.reg);
     if (Count(a.r) != c.contacts) QT_FAIL(c.label);
