@@ -54,6 +54,12 @@ void CarryOnSupport(PacketScene& s, bool turned) {
   s.agent->rigid_body->carrier = support;
 }
 
+// x, y and z each within `tolerance` of the wanted point's.
+bool NearPoint(const Vector4& v, const Vector4& want, f32 tolerance) {
+  return __builtin_fabsf(v.x - want.x) <= tolerance && __builtin_fabsf(v.y - want.y) <= tolerance &&
+         __builtin_fabsf(v.z - want.z) <= tolerance;
+}
+
 void ExpectPoint(const Vector4& v, f32 x, f32 y, f32 z) {
   QT_EXPECT_NEAR(v.x, x, 1e-5f);
   QT_EXPECT_NEAR(v.y, y, 1e-5f);
@@ -138,9 +144,7 @@ QT_TEST(PacketTargets, MotionTargetsByMode) {
     PacketMoveRecord* m = NewMove(s);
     m->target = Vector4{5, 5, 5, 0};
     ResolveMotionTarget(m, s.r, PacketAim{});
-    if (__builtin_fabsf(m->target.x - row.expect.x) > 1e-5f || __builtin_fabsf(m->target.y - row.expect.y) > 1e-5f ||
-        __builtin_fabsf(m->target.z - row.expect.z) > 1e-5f)
-      QT_FAIL(row.label);
+    if (!NearPoint(m->target, row.expect, 1e-5f)) QT_FAIL(row.label);
   }
 
   // Mode 2 for an instance without a place: mode 0's rule for no target.
@@ -189,9 +193,7 @@ QT_TEST(PacketTargets, MotionTargetsByMode) {
     PacketMoveRecord* m = NewMove(s);
     m->target = Vector4{5, 5, 5, 0};
     ResolveMotionTarget(m, s.r, PacketAim{});
-    if (__builtin_fabsf(m->target.x - row.expect.x) > 1e-4f || __builtin_fabsf(m->target.y - row.expect.y) > 1e-4f ||
-        __builtin_fabsf(m->target.z - row.expect.z) > 1e-4f)
-      QT_FAIL(row.label);
+    if (!NearPoint(m->target, row.expect, 1e-4f)) QT_FAIL(row.label);
     if (row.key_path && row.sub_path != 1) {
       if (__builtin_fabsf(keys->parameter - 0.5f) > 1e-3f) QT_FAIL(row.label);
       if (!(keys->direction.x < -0.9f)) QT_FAIL(row.label);

@@ -33,6 +33,16 @@ void ExpectPlacement(const Placement& k) {
   QT_EXPECT_NEAR(out.pitch, k.pitch, 0.01f);
   if (k.mode != 2) QT_EXPECT_BITS(out.angle, 0u);  // only surround turns
 }
+
+// An empty cache of the kit's frame, the camera in a chunk of its own.
+ListenerCache CacheOfThisFrame() {
+  ListenerCache cache;
+  cache.count = 0;
+  cache.frame = s32(place_kit::kFrame);
+  cache.camera_chunk = place_kit::Chunk(0);
+  return cache;
+}
+
 }  // namespace
 
 QT_TEST(Positional, LevelsPanAndPitchByOutputMode) {
@@ -134,10 +144,7 @@ QT_TEST(Positional, ACirclingSoundTurnsSmoothlyThroughTheWrap) {
 
 QT_TEST(Positional, ChunkMatricesAreCachedThroughTheScratchWord) {
   place_kit::Fresh(1);
-  ListenerCache cache;
-  cache.count = 0;
-  cache.frame = s32(place_kit::kFrame);
-  cache.camera_chunk = place_kit::Chunk(0);
+  ListenerCache cache = CacheOfThisFrame();
   Matrix4x4 l, out;
   InitIdentityMatrix(&l);
   l.m[13] = 2.0f;
@@ -243,10 +250,7 @@ QT_TEST(Positional, AnInaudibleStartGivesItsVoiceBack) {
 // so its chunk is cached afresh.
 QT_TEST(Positional, TheCacheSlotsRunFromZeroToThirteen) {
   place_kit::Fresh(1);
-  ListenerCache cache;
-  cache.count = 0;
-  cache.frame = s32(place_kit::kFrame);
-  cache.camera_chunk = place_kit::Chunk(0);
+  ListenerCache cache = CacheOfThisFrame();
   Matrix4x4 l, out;
   InitIdentityMatrix(&l);
   ChunkData* first = place_kit::Chunk(1, 1.0f);
@@ -274,10 +278,7 @@ QT_TEST(Positional, TheListenerAndAnObjectArePlacedFromTheirNewerPositions) {
   QT_ASSERT_TRUE(ListenerMatrix(&l));
   QT_EXPECT_EQ(l.m[12], 0.0f);
   QT_EXPECT_EQ(l.m[14], -10.0f);  // a listener 10 ahead takes the world 10 back
-  ListenerCache cache;
-  cache.count = 0;
-  cache.frame = s32(place_kit::kFrame);
-  cache.camera_chunk = place_kit::Chunk(0);
+  ListenerCache cache = CacheOfThisFrame();
   InstanceContext* o = place_kit::Object(place_kit::Chunk(1, 5.0f), 0.0f, 0.0f, 0.0f);
   o->place->position = Vector4{1.0f, 0.0f, 3.0f, 1.0f};
   o->place->flags |= kPlacePositionNewer;
