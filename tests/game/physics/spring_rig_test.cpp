@@ -151,23 +151,8 @@ QT_TEST(SpringRig, PosesJointsByItsWeight) {
   AddPoint(body, &b);
   // The joint being posed: a root node (no parent matrix) at its bind pose, with a child of id 1
   // one unit up in y.
-  auto* joints = static_cast<OgiJoint*>(MemoryAllocate(2 * sizeof(OgiJoint)));
-  auto* nodes = static_cast<JointNode*>(MemoryAllocate(2 * sizeof(JointNode)));
-  memset(joints, 0, 2 * sizeof(OgiJoint));
-  memset(nodes, 0, 2 * sizeof(JointNode));
-  joints[0].translation = joints[1].rotation = joints[0].rotation = Vector4{0.0f, 0.0f, 0.0f, 1.0f};
-  joints[1].translation = Vector4{0.0f, 1.0f, 0.0f, 1.0f};
-  joints[1].id = 1;
-  nodes[0].joint = GuestAddress(&joints[0]);
-  nodes[1].joint = GuestAddress(&joints[1]);
-  nodes[0].children[0] = GuestAddress(&nodes[1]);
-  nodes[0].flags = 1u << 1;  // one child
-  nodes[1].parent = GuestAddress(&nodes[0]);
-  auto* ja = static_cast<JointAnimator*>(MemoryAllocate(sizeof(JointAnimator)));
-  memset(ja, 0, sizeof *ja);
-  ja->joint = nodes[0].joint;
-  ja->node = GuestAddress(&nodes[0]);
-  const u32 joint = GuestAddress(ja);
+  const u32 joint = NewJointPair();
+  auto* ja = GuestPointer<JointAnimator>(joint);
   // Off: the joint is left alone.
   FUN_00191900(rig, 0, 1, joint, 0.0f, 0.0f, 0.0f);
   FUN_00191900(rig, 1, 255, joint, 0.0f, 0.0f, 0.0f);

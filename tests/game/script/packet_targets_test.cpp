@@ -60,6 +60,15 @@ bool NearPoint(const Vector4& v, const Vector4& want, f32 tolerance) {
          __builtin_fabsf(v.z - want.z) <= tolerance;
 }
 
+// The library random's second draw after seed 5, the seed then set again for the code under test.
+f32 SecondDrawOfSeedFive() {
+  qt::SeedLibraryRandom(5);
+  GetRandFloat();
+  const f32 a = GetRandFloat_(1.0f);
+  qt::SeedLibraryRandom(5);
+  return a;
+}
+
 void ExpectPoint(const Vector4& v, f32 x, f32 y, f32 z) {
   QT_EXPECT_NEAR(v.x, x, 1e-5f);
   QT_EXPECT_NEAR(v.y, y, 1e-5f);
@@ -428,10 +437,7 @@ QT_TEST(PacketTargets, WanderFollowsTheTrackedTarget) {
   };
   for (const Row& row : rows) {
     PacketScene s;
-    qt::SeedLibraryRandom(5);
-    GetRandFloat();
-    const f32 a = GetRandFloat_(1.0f);
-    qt::SeedLibraryRandom(5);
+    const f32 a = SecondDrawOfSeedFive();
     if (row.tracked) s.agent->tracked_target = qt::NewPlacedContext(nullptr, 11, 2, 3);  // along +x of the agent
     s.r->packet = row.packet.Build();
     PacketMoveRecord* m = NewMove(s);
@@ -466,10 +472,7 @@ QT_TEST(PacketTargets, WanderAboutTheKeyPath) {
   };
   for (const Row& row : rows) {
     PacketScene s;
-    qt::SeedLibraryRandom(5);
-    GetRandFloat();
-    const f32 a = GetRandFloat_(1.0f);
-    qt::SeedLibraryRandom(5);
+    const f32 a = SecondDrawOfSeedFive();
     if (row.key_path) {
       KeyPath* keys = static_cast<KeyPath*>(MemoryAllocate(sizeof(KeyPath)));
       InitKeyPath(keys);
